@@ -1,0 +1,116 @@
+/* The C interface of OstraImage.so, shared by the library and the program that loads it.
+ *
+ * Strings cross as zero-terminated UTF-16. Pictures cross as 24-bit bitmaps: blue, green, red,
+ * rows top to bottom, each row padded to a multiple of 4 bytes. A decode asks the caller for the
+ * storage of the final size through OstraBitmapSink, so the pixels land in the caller's bitmap
+ * without an extra copy. */
+#ifndef OSTRA_IMAGE_API_H
+#define OSTRA_IMAGE_API_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define OSTRA_API __attribute__((visibility("default")))
+#else
+#define OSTRA_API
+#endif
+
+typedef uint16_t OstraChar; /* one UTF-16 code unit */
+typedef uint8_t OstraBool;  /* byte boolean: 0 false, anything else true */
+
+/* Storage provided by the caller for a decoded picture. Allocate returns the top row of a
+ * width x height 24-bit buffer and stores the distance between rows (bytes, a multiple of 4,
+ * at least width * 3) in *stride; NULL refuses, and the decode fails. It may be called more than
+ * once in one decode; only the last buffer counts. */
+typedef struct OstraBitmapSink {
+    void *owner;
+    uint8_t *(*Allocate)(void *owner, int32_t width, int32_t height, int32_t *stride);
+} OstraBitmapSink;
+
+/* A finished 24-bit picture handed to the library (saving). */
+typedef struct OstraBitmapView {
+    int32_t width;
+    int32_t height;
+    int32_t stride;
+    const uint8_t *bits; /* top row */
+} OstraBitmapView;
+
+/* Text handed back to the caller, which copies it (the caller owns the result). */
+typedef struct OstraTextSink {
+    void *owner;
+    void (*Assign)(void *owner, const OstraChar *text, int32_t length);
+} OstraTextSink;
+
+/* GPS position read from a picture's EXIF: signed decimal degrees as plain 8-bit numbers. */
+typedef struct OstraGpsInfo {
+    OstraBool HasGps;
+    char Latitude[32];
+    char Longitude[32];
+} OstraGpsInfo;
+
+/* Abort queries installed by the program; both return its abort flag. The one-argument query
+ * also stores the flag through its pointer. */
+typedef OstraBool (*OstraAbortQuery2)(void *a, void *b);
+typedef OstraBool (*OstraAbortQuery1)(OstraBool *abortFlag);
+
+/* Lossless JPEG operations of MyJpegLosslessRotate. */
+enum {
+    OSTRA_ROTATE_90CCW = 1,
+    OSTRA_ROTATE_180 = 2,
+    OSTRA_ROTATE_90CW = 3,
+    OSTRA_MIRROR_LR = 4,
+    OSTRA_FLIP_TB = 5
+};
+
+OSTRA_API OstraBool OstraInit(void);
+OSTRA_API void OstraFree(void);
+OSTRA_API void SetViewProgressFunc(OstraAbortQuery2 query2, OstraAbortQuery1 query1, void *mainForm);
+
+/* Full-size decode of frame *frameIndex (0-based). Frame count and the stored (upright) size
+ * come back. `flags` is 1 in every call the program makes. */
+OSTRA_API OstraBool MyLoadImgFile(OstraBitmapSink *bitmap, const OstraChar *fileName,
+                                  int32_t *frameIndex, int32_t *frameCount, int32_t *width,
+                                  int32_t *height, int32_t flags);
+
+/* As MyLoadImgFile, but the bitmap may come back reduced to fit maxWidth x maxHeight; the
+ * stored size is reported, so a bitmap narrower than *width marks a reduced decode. */
+OSTRA_API OstraBool MyLoadImgFileByWH(OstraBitmapSink *bitmap, const OstraChar *fileName,
+                                      int32_t maxWidth, int32_t maxHeight, int32_t *frameIndex,
+                                      int32_t *frameCount, int32_t *width, int32_t *height);
+
+/* Saves in the format chosen by the target's extension. quality is the per-format value of the
+ * save command; sourceFileName (may be NULL) is the picture the bitmap came from, whose EXIF and
+ * colour profile are carried over where the format can hold them. */
+OSTRA_API OstraBool MySaveImgFile(const OstraBitmapView *bitmap, const OstraChar *fileName,
+                                  int32_t quality, const OstraChar *sourceFileName, int32_t a,
+                                  int32_t b, int32_t c);
+
+OSTRA_API OstraBool MyJpegLosslessRotate(const OstraChar *fileName, int32_t operation);
+OSTRA_API OstraBool MyisHaveJpegExif(const OstraChar *fileName);
+
+/* Lines "name=value" separated by CR LF. */
+OSTRA_API OstraBool MyReadParametersOfEXIF(OstraTextSink *text, const OstraChar *fileName,
+                                           OstraGpsInfo *gps);
+OSTRA_API OstraBool MyGetRawExifInfo(OstraTextSink *text, const OstraChar *fileName);
+
+/* Exported for completeness; the program binds them but does not call them. */
+OSTRA_API OstraBool ReadImageThumb(OstraBitmapSink *bitmap, const OstraChar *fileName,
+                                   int32_t maxWidth, int32_t maxHeight);
+OSTRA_API void FreeBmp(void *handle);
+OSTRA_API OstraBool MyGetRawExifInfo2(OstraTextSink *text, const OstraChar *fileName,
+                                      OstraGpsInfo *gps);
+OSTRA_API int32_t MyFindFileFormat(const OstraChar *fileName); /* format code 0..20 by content */
+
+/* Why the last call on this thread failed, as UTF-8 text; returns its length (without the NUL),
+ * copying at most size - 1 bytes. */
+OSTRA_API int32_t OstraGetLastError(char *buffer, int32_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

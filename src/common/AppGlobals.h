@@ -1,0 +1,32 @@
+// Program-wide state shared between start-up, the main window and the worker threads.
+// Flags read across threads are atomics.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+
+namespace ostra {
+
+struct StartupState {
+    QString StartFileName;   // first parameter; in list mode the bare file name
+    QString ConfigPath;      // the archiver's list file; empty outside list mode
+    int32_t FromArchiver = 0;
+    uint32_t HostWindow = 0; // the archiver host's endpoint handle; 0 when none
+    bool HostGone = false;
+    QString ArchiveFolder;   // folder of the list-mode start file, with a trailing "/"
+};
+
+// Written by start-up and the hand-off on the window thread.
+StartupState &Startup();
+
+// The browsing list and the position in it; owned by the main window, guarded by the rule that
+// a new load cancels and waits for the running worker before touching them.
+QStringList &FileList();
+std::atomic<int32_t> &FileIndex();
+
+extern std::atomic<bool> AppClosing;      // the main window has started to close
+extern std::atomic<bool> DecodeAbort;     // asks a running decode to stop
+extern std::atomic<bool> PictureModified; // the shown picture was changed and not saved
+
+} // namespace ostra
