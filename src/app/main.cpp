@@ -1,12 +1,103 @@
-// Program entry of ostraview.
+// Program entry of ostraview: command line, hand-off to a running viewer, or a window of its own.
+#include "app/QuitSignals.h"
+#include "app/StartupCommandLine.h"
+#include "app/StartupHandOff.h"
+#include "common/AppGlobals.h"
+#include "common/uQuellMirelLib.h"
+#include "shell/uFileAssociation.h"
+#include "viewer/uView.h"
+#include "viewer/uViewTrace.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
+
+#if __has_include("codec/uOstraLoadImageDll.h")
+#include "codec/uOstraLoadImageDll.h"
+#else
+// Until the codec binding exists the window runs without it.
+namespace ostra {
+static bool LoadOstraImageDll(void *) { return true; }
+static void FreeOstraImageDll() {}
+} // namespace ostra
+#endif
+
+namespace {
+
+const QString kDisplayName = QStringLiteral("Ostra看图");
+
+// The process ends by terminating itself once everything is saved, never by unwinding: threads
+// and libraries still around must not run their teardown.
+[[noreturn]] void EndProcess()
+{
+    std::fflush(nullptr);
+    ostra::KillProcess(::getpid());
+    ::_exit(0);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    using namespace ostra;
+
+    // The parameters as given, before Qt takes out the options it knows.
+    QStringList params;
+    for (int i = 1; i < argc; ++i) params << QString::fromLocal8Bit(argv[i]);
+
+    // 1.
     QApplication app(argc, argv);
-    QLabel label(QString::fromUtf8("Ostra看图"));
-    label.resize(931, 570);
-    label.show();
-    return app.exec();
+
+    // 2, 3.
+    const TStartupCommandLine cmd = ParseStartupCommandLine(params);
+    StartupState &st = Startup();
+    st.StartFileName = cmd.StartFileName;
+    st.HostWindow = cmd.HostWindow;
+    st.ConfigPath = cmd.ConfigPath;
+    st.FromArchiver = cmd.FromArchiver;
+    if (cmd.FromArchiver == 1) st.HostGone = false;
+    if (cmd.Uninstall) {
+        ViewTrace(QStringLiteral("uninstall"));
+        SetFileAssociations(3);
+        return 0;
+    }
+
+    // 4.
+    RetakeAssociationsIfLost(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), -1));
+
+    // 5.
+    if (HandOffToRunningViewer(cmd)) EndProcess();
+
+    // 6.
+    QGuiApplication::setApplicationDisplayName(kDisplayName);
+
+    // 7.
+    auto *view = new TfmView;
+
+    // 8.
+    if (LoadOstraImageDll(view)) {
+        InstallQuitSignals(view, [view] {
+            ViewTrace(QStringLiteral("signal"));
+            view->close();
+        });
+        view->show();
+        app.exec();
+    } else {
+        ViewTrace(QStringLiteral("codec-failed"));
+        ShowInfo(QStringLiteral("无法加载图片库，请检查") + kDisplayName + QStringLiteral("是否正确安装？"));
+    }
+
+    // 9.
+    try {
+        view->SaveWindowSettings();
+        view->ReleaseResources();
+        FreeOstraImageDll();
+    } catch (...) {
+    }
+    ViewTrace(QStringLiteral("saved"));
+
+    // 10.
+    EndProcess();
 }
