@@ -1,0 +1,167 @@
+#include "viewer/uQuellShellCtrlsFileList.h"
+
+#include "common/AppGlobals.h"
+#include "common/uQuellMirelLib.h"
+#include "platform/ShellNamespace.h"
+#include "viewer/uQuellShellCtrls.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+namespace ostra {
+
+namespace {
+
+int rebuildCount = 0; // guarded by FileListMutex()
+
+bool IsPictureName(std::string_view name)
+{
+    return shell::IsValidUtf8(name) && GetImageFormat(std::string(name)) != 0;
+}
+
+void ListShellOrder(const QString &folder, TMyQuellShellList &shellList, QStringList &out)
+{
+    try {
+        shellList.SetRoot(folder);
+        for (int i = 0; i < shellList.Count(); ++i) {
+            const TShellFolder *item = shellList.Items(i);
+            // The extension of the name is the extension of its parsing name, so the full path
+            // is made only for pictures.
+            if (!IsPictureName(shell::ILItemName(shell::ILFindLastID(item->RelativeID)))) continue;
+            out.append(item->ParsingName());
+        }
+    } catch (...) {
+        // The list keeps what was found before the failure.
+    }
+}
+
+void ListPlain(const QString &folder, QStringList &out)
+{
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir) return;
+    try {
+        while (dirent *e = readdir(dir)) {
+            const std::string_view name(e->d_name);
+            if (IsPictureName(name))
+                out.append(folder + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        }
+    } catch (...) {
+    }
+    closedir(dir);
+    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b; // names equal but for case: a fixed order all the same
+    });
+}
+
+} // namespace
+
+std::mutex &FileListMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+TFileListRebuild::TFileListRebuild()
+{
+    std::lock_guard lock(FileListMutex());
+    ++rebuildCount;
+}
+
+TFileListRebuild::~TFileListRebuild()
+{
+    std::lock_guard lock(FileListMutex());
+    --rebuildCount;
+}
+
+int FileListIndexOf(const QStringList &list, const QString &path)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].compare(path, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+void BuildFileList(const QString &folder, QStringList &list, TMyQuellShellList &shellList,
+                   IFolderWatch &watch)
+{
+    TFileListRebuild rebuilding;
+    QString dir = folder;
+    if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
+    QStringList built;
+    if (!dir.isEmpty()) {
+        if (IsLocalDrivePath(dir))
+            ListShellOrder(dir, shellList, built);
+        else
+            ListPlain(dir, built);
+    }
+    bool empty;
+    {
+        std::lock_guard lock(FileListMutex());
+        list = std::move(built);
+        empty = list.isEmpty();
+    }
+    if (empty) return; // the caller switched the watch off before the build
+    watch.SetPath(dir);
+    watch.SetActive(true);
+}
+
+void ApplyFolderChange(int kind, const QString &path, const QString &newPath, IBannerSink &banner,
+                       const std::function<void()> &deleteCurrent)
+{
+    if (!Startup().ConfigPath.isEmpty()) return;
+    // For a rename this is the old name: a rename to a name that is no picture is kept.
+    if (GetImageFormat(path.toUtf8().toStdString()) == 0) return;
+    if (kind == fckDeleted && QFileInfo::exists(path)) return;
+
+    // The banner and the delete command run after the list is released: they may start a new
+    // load, which waits for the list builder.
+    std::vector<std::pair<int, int>> copies;
+    int thumbnailCurrent = -1, thumbnailIndex = -1;
+    bool deleteTheCurrent = false;
+    {
+        std::lock_guard lock(FileListMutex());
+        if (rebuildCount > 0) return;
+        QStringList &list = FileList();
+        std::atomic<int32_t> &index = FileIndex();
+        switch (kind) {
+        case fckCreated:
+            list.append(path);
+            thumbnailCurrent = index.load();
+            thumbnailIndex = static_cast<int>(list.size()) - 1;
+            break;
+        case fckDeleted: {
+            const int b = FileListIndexOf(list, path);
+            const int current = index.load();
+            if (b < 0 || b < current - 3 || b > current + 3) return;
+            if (b == current) {
+                deleteTheCurrent = true;
+                break;
+            }
+            list.removeAt(b);
+            if (b < current) {
+                for (int n = b - current + 2; n >= 0; --n) copies.emplace_back(n, n + 1);
+                index = current - 1;
+            } else {
+                for (int i = b - current + 4; i <= 6; ++i) copies.emplace_back(i, i - 1);
+            }
+            break;
+        }
+        case fckRenamed: {
+            const int a = FileListIndexOf(list, path);
+            if (a >= 0 && a < list.size()) list[a] = newPath;
+            break;
+        }
+        default: // updated: nothing
+            break;
+        }
+    }
+    if (thumbnailIndex >= 0) banner.RequestThumbnail(thumbnailCurrent, thumbnailIndex);
+    for (const auto &[from, to] : copies) banner.CopySlot(from, to);
+    if (deleteTheCurrent && deleteCurrent) deleteCurrent();
+}
+
+} // namespace ostra
