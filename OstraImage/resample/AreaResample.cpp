@@ -1,28 +1,195 @@
 #include "AreaResample.h"
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace ostra {
 
-// Straightforward version; the codec library work replaces it with the fast one.
-void AreaResample24(const uint8_t *src, int sw, int sh, int sstride, uint8_t *dst, int dw, int dh, int dstride)
+namespace {
+
+// Filter taps of one axis: output i reads `count[i]` source samples from `first[i]` with the
+// weights at `weight[offset[i]...]`, which sum to `total`.
+struct Axis {
+    std::vector<int32_t> first, count, offset;
+    std::vector<uint32_t> weight;
+    uint32_t total = 1;
+};
+
+// Area averaging (dst <= src): output i covers source [i*src/dst, (i+1)*src/dst). Weights are
+// the overlaps scaled to `total` with cumulative rounding, so they always sum to `total`.
+// Exact when total * dst is a multiple of src (every integer factor with total = src/dst).
+void BuildReduce(Axis &a, int src, int dst, uint32_t total)
 {
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    for (int y = 0; y < dh; ++y) {
-        const int y0 = static_cast<int>(static_cast<long long>(y) * sh / dh);
-        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * sh / dh));
-        for (int x = 0; x < dw; ++x) {
-            const int x0 = static_cast<int>(static_cast<long long>(x) * sw / dw);
-            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * sw / dw));
-            unsigned long long acc[3] = {0, 0, 0};
-            for (int yy = y0; yy < y1; ++yy)
-                for (int xx = x0; xx < x1; ++xx)
-                    for (int c = 0; c < 3; ++c) acc[c] += src[static_cast<size_t>(yy) * sstride + xx * 3 + c];
-            const unsigned long long n = static_cast<unsigned long long>(y1 - y0) * (x1 - x0);
-            for (int c = 0; c < 3; ++c) dst[static_cast<size_t>(y) * dstride + x * 3 + c] = static_cast<uint8_t>((acc[c] + n / 2) / n);
+    a.total = total;
+    a.first.resize(dst);
+    a.count.resize(dst);
+    a.offset.resize(dst);
+    a.weight.clear();
+    for (int i = 0; i < dst; ++i) {
+        // In units where a source sample is `dst` long and an output sample `src` long.
+        const int64_t lo = static_cast<int64_t>(i) * src, hi = lo + src;
+        const int j0 = static_cast<int>(lo / dst);
+        const int j1 = static_cast<int>(std::min<int64_t>(src, (hi + dst - 1) / dst));
+        a.first[i] = j0;
+        a.count[i] = j1 - j0;
+        a.offset[i] = static_cast<int32_t>(a.weight.size());
+        int64_t covered = 0;
+        uint32_t given = 0;
+        for (int j = j0; j < j1; ++j) {
+            const int64_t s = std::max<int64_t>(lo, static_cast<int64_t>(j) * dst);
+            const int64_t e = std::min<int64_t>(hi, static_cast<int64_t>(j + 1) * dst);
+            covered += e - s;
+            const uint32_t upTo = static_cast<uint32_t>((covered * total + src / 2) / src);
+            a.weight.push_back(upTo - given);
+            given = upTo;
         }
     }
+}
+
+// Bilinear (dst > src), sample centres aligned.
+void BuildEnlarge(Axis &a, int src, int dst, uint32_t total)
+{
+    a.total = total;
+    a.first.resize(dst);
+    a.count.resize(dst);
+    a.offset.resize(dst);
+    a.weight.clear();
+    const int64_t den = 2 * static_cast<int64_t>(dst);
+    for (int i = 0; i < dst; ++i) {
+        const int64_t num = (2 * static_cast<int64_t>(i) + 1) * src - dst; // source position * den
+        a.offset[i] = static_cast<int32_t>(a.weight.size());
+        if (num <= 0 || num / den >= src - 1) {
+            a.first[i] = num <= 0 ? 0 : src - 1;
+            a.count[i] = 1;
+            a.weight.push_back(total);
+            continue;
+        }
+        const int j = static_cast<int>(num / den);
+        const uint32_t w1 = static_cast<uint32_t>(((num % den) * total + den / 2) / den);
+        a.first[i] = j;
+        a.count[i] = 2;
+        a.weight.push_back(total - w1);
+        a.weight.push_back(w1);
+    }
+}
+
+struct Plan {
+    Axis x, y;
+    uint64_t half = 0;
+    int shift = 0;          // divide by shifting when the divisor is a power of two
+    uint64_t reciprocal = 0; // else multiply by ceil(2^40 / divisor) and shift by 40
+};
+
+constexpr uint32_t kTotalY = 1u << 14; // vertical sums stay below 2^22 in 32 bits
+constexpr uint32_t kTotalX = 1u << 16;
+
+void MakePlan(Plan &p, int sw, int sh, int dw, int dh)
+{
+    const bool intX = dw <= sw && sw % dw == 0, intY = dh <= sh && sh % dh == 0;
+    const uint64_t kx = intX ? sw / dw : 0, ky = intY ? sh / dh : 0;
+    uint32_t tx = kTotalX, ty = kTotalY;
+    if (intX && intY && kx * ky < (1u << 16)) {
+        // Whole factors: plain sums of kx * ky samples, divided exactly at the end.
+        tx = static_cast<uint32_t>(kx);
+        ty = static_cast<uint32_t>(ky);
+    }
+    if (dw <= sw) BuildReduce(p.x, sw, dw, tx); else BuildEnlarge(p.x, sw, dw, tx);
+    if (dh <= sh) BuildReduce(p.y, sh, dh, ty); else BuildEnlarge(p.y, sh, dh, ty);
+    const uint64_t divisor = static_cast<uint64_t>(tx) * ty;
+    p.half = divisor / 2;
+    if ((divisor & (divisor - 1)) == 0) {
+        p.shift = 0;
+        while ((1ull << p.shift) < divisor) ++p.shift;
+    } else {
+        p.shift = -1;
+        p.reciprocal = ((1ull << 40) + divisor - 1) / divisor;
+    }
+}
+
+void RunRows(const Plan &p, const uint8_t *src, int sw, int srcStride, uint8_t *dst, int dw, int dstStride, int y0,
+             int y1)
+{
+    const size_t n = static_cast<size_t>(sw) * 3;
+    std::vector<uint32_t> acc(n);
+    uint32_t *a = acc.data();
+    for (int y = y0; y < y1; ++y) {
+        // Vertical: weighted sum of the source rows of this output row (vectorises well).
+        const int first = p.y.first[y], count = p.y.count[y];
+        const uint32_t *wy = p.y.weight.data() + p.y.offset[y];
+        {
+            const uint8_t *s = src + static_cast<size_t>(first) * srcStride;
+            const uint32_t w = wy[0];
+            for (size_t i = 0; i < n; ++i) a[i] = w * s[i];
+        }
+        for (int t = 1; t < count; ++t) {
+            const uint8_t *s = src + static_cast<size_t>(first + t) * srcStride;
+            const uint32_t w = wy[t];
+            if (w == 0) continue;
+            for (size_t i = 0; i < n; ++i) a[i] += w * s[i];
+        }
+        // Horizontal.
+        uint8_t *d = dst + static_cast<size_t>(y) * dstStride;
+        for (int x = 0; x < dw; ++x) {
+            const uint32_t *src3 = a + static_cast<size_t>(p.x.first[x]) * 3;
+            const uint32_t *wx = p.x.weight.data() + p.x.offset[x];
+            const int cx = p.x.count[x];
+            uint64_t s0 = 0, s1 = 0, s2 = 0;
+            for (int t = 0; t < cx; ++t) {
+                const uint64_t w = wx[t];
+                s0 += w * src3[t * 3];
+                s1 += w * src3[t * 3 + 1];
+                s2 += w * src3[t * 3 + 2];
+            }
+            if (p.shift >= 0) {
+                d[x * 3] = static_cast<uint8_t>((s0 + p.half) >> p.shift);
+                d[x * 3 + 1] = static_cast<uint8_t>((s1 + p.half) >> p.shift);
+                d[x * 3 + 2] = static_cast<uint8_t>((s2 + p.half) >> p.shift);
+            } else {
+                d[x * 3] = static_cast<uint8_t>(((s0 + p.half) * p.reciprocal) >> 40);
+                d[x * 3 + 1] = static_cast<uint8_t>(((s1 + p.half) * p.reciprocal) >> 40);
+                d[x * 3 + 2] = static_cast<uint8_t>(((s2 + p.half) * p.reciprocal) >> 40);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void AreaResample24(const uint8_t *src, int sw, int sh, int sstride, uint8_t *dst, int dw, int dh, int dstride)
+{
+    if (!src || !dst || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    if (sw == dw && sh == dh) {
+        for (int y = 0; y < sh; ++y)
+            std::memcpy(dst + static_cast<size_t>(y) * dstride, src + static_cast<size_t>(y) * sstride, static_cast<size_t>(sw) * 3);
+        return;
+    }
+    Plan plan;
+    MakePlan(plan, sw, sh, dw, dh);
+
+    // Bands of output rows across the cores when the work is worth a thread.
+    const uint64_t work = static_cast<uint64_t>(sw) * std::max(sh, dh) + static_cast<uint64_t>(dw) * dh;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min<unsigned>({threads, 8u, static_cast<unsigned>(dh)});
+    if (work < (1u << 20)) threads = 1;
+    if (threads <= 1) {
+        RunRows(plan, src, sw, sstride, dst, dw, dstride, 0, dh);
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) {
+        const int y0 = static_cast<int>(static_cast<int64_t>(dh) * t / threads);
+        const int y1 = static_cast<int>(static_cast<int64_t>(dh) * (t + 1) / threads);
+        try {
+            pool.emplace_back(RunRows, std::cref(plan), src, sw, sstride, dst, dw, dstride, y0, y1);
+        } catch (...) {
+            RunRows(plan, src, sw, sstride, dst, dw, dstride, y0, y1); // no thread: do it here
+        }
+    }
+    RunRows(plan, src, sw, sstride, dst, dw, dstride, 0, static_cast<int>(static_cast<int64_t>(dh) / threads));
+    for (auto &t : pool) t.join();
 }
 
 } // namespace ostra

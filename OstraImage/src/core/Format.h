@@ -44,12 +44,21 @@ struct ByteView {
 
 // Upper bound on decoded pixels (width * height) of any single picture or frame.
 constexpr uint64_t kMaxPixels = 400ull * 1000 * 1000;
-// Validates dimensions read from a file: positive, within kMaxPixels.
+// Upper bound on one side of a picture (keeps strides and offsets far from int overflow).
+constexpr int64_t kMaxSide = 1 << 20;
+// Validates dimensions read from a file: positive, each side within kMaxSide, the pixel count
+// within MaxPixels(). Fails with TooLarge or Corrupt and a reason.
 Status CheckDimensions(int64_t width, int64_t height);
+// The pixel limit in force: kMaxPixels unless lowered (fuzzers lower it to stay within memory).
+uint64_t MaxPixels();
+void SetMaxPixels(uint64_t limit);
 
 // Where a reader puts the picture: Begin gives storage for width x height 24-bit BGR rows (top
-// to bottom) and the distance between rows. The reader writes every row. Aborted() is cheap and
-// is asked every few rows; when it returns true the reader stops with ErrorCode::Aborted.
+// to bottom) and the distance between rows, or null (the reader then fails with OutOfMemory).
+// The reader fills DecodeInfo (frame count, stored size, orientation) before calling Begin, and
+// writes every row. Begin's size may be smaller than the stored size when the reader used the
+// request's box (JPEG DCT scaling, a raw preview). Aborted() is cheap and is asked every few
+// rows; when it returns true the reader stops with ErrorCode::Aborted.
 class Target {
 public:
     virtual ~Target() = default;
@@ -96,7 +105,9 @@ struct Writer {
 // The registry (core/Registry.cpp).
 const std::vector<Reader> &Readers();
 const std::vector<Writer> &Writers();
-// The reader whose Sniff accepts the bytes; else the one for the extension's format code; null.
+// The reader for the extension's format code when its Sniff accepts the bytes (so a raw file,
+// which looks like TIFF, goes to the raw reader); else the first reader whose Sniff accepts them;
+// else the extension's reader (formats without a signature); else null.
 const Reader *FindReader(const uint8_t *head, size_t size, int extensionFormatCode);
 const Writer *FindWriterForExtension(const std::string &lowerExtension);
 

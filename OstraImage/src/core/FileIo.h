@@ -1,0 +1,41 @@
+// Reading a whole file (memory mapped) and replacing a file atomically.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Format.h"
+
+namespace oimg {
+
+// A read-only view of a whole file: mapped when possible, read into memory otherwise.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+
+    Status Open(const std::string &path);
+    ByteView View() const { return {data_, size_}; }
+
+private:
+    const uint8_t *data_ = nullptr;
+    size_t size_ = 0;
+    void *mapping_ = nullptr;
+    std::vector<uint8_t> copy_;
+};
+
+struct ReplaceOptions {
+    bool keepTimes = false; // give the new file the old one's access and modification times
+};
+
+// Writes bytes to a temporary file in the target's folder, flushes it, and renames it over the
+// target; the target is untouched unless everything succeeded. An existing target's permission
+// bits are kept.
+Status ReplaceFileAtomically(const std::string &path, const uint8_t *data, size_t size,
+                             const ReplaceOptions &options = {});
+
+Status ReadWholeFile(const std::string &path, std::vector<uint8_t> &out);
+
+} // namespace oimg

@@ -1,0 +1,57 @@
+// The one table of readers and writers.
+#include <vector>
+
+#include "core/Format.h"
+#include "formats/LongTailFormats.h"
+#include "formats/OwnFormats.h"
+
+namespace oimg {
+
+const std::vector<Reader> &Readers()
+{
+    static const std::vector<Reader> readers = [] {
+        // Raw last: most raw files carry a TIFF signature, so they reach the raw reader through
+        // their extension, and a plain TIFF stays with the TIFF reader.
+        std::vector<Reader> r = {kJpegReader, kPngReader, kGifReader, kTiffReader, kWebpReader};
+        const std::vector<const Reader *> longTail = {OIMG_LONG_TAIL_READERS};
+        for (const Reader *l : longTail) r.push_back(*l);
+        r.push_back(kRawReader);
+        return r;
+    }();
+    return readers;
+}
+
+const std::vector<Writer> &Writers()
+{
+    static const std::vector<Writer> writers = [] {
+        std::vector<Writer> w = {kJpegWriter, kPngWriter, kGifWriter, kTiffWriter};
+        const std::vector<const Writer *> longTail = {OIMG_LONG_TAIL_WRITERS};
+        for (const Writer *l : longTail) w.push_back(*l);
+        return w;
+    }();
+    return writers;
+}
+
+const Reader *FindReader(const uint8_t *head, size_t size, int extensionFormatCode)
+{
+    const auto &readers = Readers();
+    if (extensionFormatCode != 0)
+        for (const Reader &r : readers)
+            if (r.formatCode == extensionFormatCode && r.Sniff && r.Sniff(head, size)) return &r;
+    for (const Reader &r : readers)
+        if (r.Sniff && r.Sniff(head, size)) return &r;
+    if (extensionFormatCode != 0)
+        for (const Reader &r : readers)
+            if (r.formatCode == extensionFormatCode) return &r;
+    return nullptr;
+}
+
+const Writer *FindWriterForExtension(const std::string &lowerExtension)
+{
+    for (const Writer &w : Writers())
+        for (const char *const *e = w.extensions; e && *e; ++e)
+            if (lowerExtension == *e) return &w;
+    return nullptr;
+}
+
+} // namespace oimg

@@ -1,0 +1,153 @@
+// JPEG through libjpeg-turbo: scaled DCT decoding for reduced views, rows straight into the
+// target in BGR order, CMYK converted here.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/Abort.h"
+#include "core/FormatCodes.h"
+#include "exif/ExifBlock.h"
+#include "core/Loader.h"
+#include "core/Orientation.h"
+#include "formats/JpegCommon.h"
+#include "formats/OwnFormats.h"
+
+namespace oimg {
+
+namespace {
+
+bool SniffJpeg(const uint8_t *d, size_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
+
+struct Progress {
+    jpeg_progress_mgr pub;
+    Target *target;
+    jpeg::ErrorManager *err;
+};
+
+void ProgressMonitor(j_common_ptr cinfo)
+{
+    auto *p = reinterpret_cast<Progress *>(cinfo->progress);
+    if (p->target->Aborted()) {
+        p->err->aborted = true;
+        std::longjmp(p->err->jump, 1);
+    }
+}
+
+// The largest DCT reduction (1/8, 1/4, 1/2, 1: the ones with fast paths) whose result still
+// covers the picture's fitted size in the box.
+int ChooseDenominator(int w, int h, int orientation, int maxW, int maxH)
+{
+    if (maxW <= 0 && maxH <= 0) return 1;
+    int uw = w, uh = h;
+    if (SwapsSides(orientation)) std::swap(uw, uh);
+    int fw = 0, fh = 0;
+    FitSize(uw, uh, maxW, maxH, &fw, &fh);
+    if (SwapsSides(orientation)) std::swap(fw, fh);
+    for (int d : {8, 4, 2}) {
+        const int sw = (w + d - 1) / d, sh = (h + d - 1) / d;
+        if (sw >= fw && sh >= fh) return d;
+    }
+    return 1;
+}
+
+struct CmykRow {
+    std::vector<uint8_t> buffer;
+};
+
+Status DecodeJpegInner(ByteView file, const DecodeRequest &request, Target &target, DecodeInfo &info,
+                       jpeg_decompress_struct &cinfo, jpeg::ErrorManager &err, Progress &progress, CmykRow &cmyk,
+                       Status &late)
+{
+    if (setjmp(err.jump)) {
+        if (err.aborted) return Status::Fail(ErrorCode::Aborted, "已取消");
+        if (!late.ok()) return late;
+        return Status::Fail(ErrorCode::Corrupt, std::string("JPEG 数据损坏：") + err.message);
+    }
+    jpeg_create_decompress(&cinfo);
+    progress.pub.progress_monitor = ProgressMonitor;
+    cinfo.progress = &progress.pub;
+    jpeg_mem_src(&cinfo, file.data, static_cast<unsigned long>(file.size));
+    jpeg_read_header(&cinfo, TRUE);
+
+    info.frameCount = 1;
+    info.width = static_cast<int>(cinfo.image_width);
+    info.height = static_cast<int>(cinfo.image_height);
+    if (Status s = CheckDimensions(info.width, info.height); !s) return s;
+    if (request.frameIndex > 0) return Status::Fail(ErrorCode::NoSuchFrame, "JPEG 图片只有一帧");
+    size_t exifOffset = 0, exifLength = 0;
+    info.orientation = 1;
+    if (FindJpegExif(file.data, file.size, &exifOffset, &exifLength)) {
+        const int o = ReadExifOrientation(file.data + exifOffset, exifLength);
+        if (o) info.orientation = o;
+    }
+
+    const int denom = ChooseDenominator(info.width, info.height, info.orientation, request.maxWidth, request.maxHeight);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(denom);
+    const bool isCmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = isCmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+
+    const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
+    int stride = 0;
+    uint8_t *bits = target.Begin(w, h, &stride);
+    if (!bits) {
+        late = Status::Fail(ErrorCode::OutOfMemory, "无法分配位图内存");
+        return late;
+    }
+    if (isCmyk) cmyk.buffer.resize(static_cast<size_t>(w) * 4);
+    const bool inverted = cinfo.saw_Adobe_marker; // Adobe writes CMYK inverted
+    int sinceCheck = 0;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = static_cast<int>(cinfo.output_scanline);
+        if (!isCmyk) {
+            JSAMPROW rows[16];
+            const int n = std::min<int>({16, h - y, static_cast<int>(cinfo.rec_outbuf_height) * 4});
+            for (int i = 0; i < n; ++i) rows[i] = bits + static_cast<size_t>(y + i) * stride;
+            if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n)) == 0) break;
+        } else {
+            JSAMPROW row = cmyk.buffer.data();
+            if (jpeg_read_scanlines(&cinfo, &row, 1) == 0) break;
+            uint8_t *d = bits + static_cast<size_t>(y) * stride;
+            const uint8_t *s = cmyk.buffer.data();
+            for (int x = 0; x < w; ++x, s += 4, d += 3) {
+                unsigned c = s[0], m = s[1], yy = s[2], k = s[3];
+                if (!inverted) { c = 255 - c; m = 255 - m; yy = 255 - yy; k = 255 - k; }
+                d[0] = static_cast<uint8_t>((yy * k + 127) / 255);
+                d[1] = static_cast<uint8_t>((m * k + 127) / 255);
+                d[2] = static_cast<uint8_t>((c * k + 127) / 255);
+            }
+        }
+        if (++sinceCheck >= 4) {
+            sinceCheck = 0;
+            if (target.Aborted()) return Status::Fail(ErrorCode::Aborted, "已取消");
+        }
+    }
+    // Rows the data did not reach (a truncated file) are grey rather than stale memory.
+    for (int y = static_cast<int>(cinfo.output_scanline); y < h; ++y)
+        std::memset(bits + static_cast<size_t>(y) * stride, 0x80, static_cast<size_t>(w) * 3);
+    return Status::Ok();
+}
+
+Status DecodeJpeg(ByteView file, const DecodeRequest &request, Target &target, DecodeInfo &info)
+{
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    jpeg::ErrorManager err;
+    jpeg::Install(err, nullptr);
+    cinfo.err = &err.pub;
+    Progress progress{};
+    progress.target = &target;
+    progress.err = &err;
+    CmykRow cmyk;
+    Status late;
+    Status s = DecodeJpegInner(file, request, target, info, cinfo, err, progress, cmyk, late);
+    jpeg_destroy_decompress(&cinfo);
+    return s;
+}
+
+} // namespace
+
+extern const Reader kJpegReader = {"JPEG", kFmtJpeg, SniffJpeg, DecodeJpeg};
+
+} // namespace oimg

@@ -1,0 +1,20 @@
+// The readers and writers backed by the field's libraries (libjpeg-turbo, libpng, giflib,
+// libtiff, libwebp, LibRaw), each defined in a file of its own.
+#pragma once
+#include "core/Format.h"
+
+namespace oimg {
+
+extern const Reader kJpegReader;
+extern const Reader kPngReader;
+extern const Reader kGifReader;
+extern const Reader kTiffReader;
+extern const Reader kWebpReader;
+extern const Reader kRawReader;
+
+extern const Writer kJpegWriter;
+extern const Writer kPngWriter;
+extern const Writer kGifWriter;
+extern const Writer kTiffWriter;
+
+} // namespace oimg

@@ -1,0 +1,152 @@
+// PNG through libpng: every colour type and depth to 8-bit BGR; transparency is composited on
+// white (the view's neutral background for documents and logos).
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/FormatCodes.h"
+#include "formats/OwnFormats.h"
+
+namespace oimg {
+
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+bool SniffPng(const uint8_t *d, size_t n) { return n >= 8 && std::memcmp(d, kPngSignature, 8) == 0; }
+
+struct Reading {
+    ByteView file;
+    size_t pos = 0;
+    char message[256] = {};
+    bool aborted = false;
+};
+
+void ReadBytes(png_structp png, png_bytep out, png_size_t length)
+{
+    auto *r = static_cast<Reading *>(png_get_io_ptr(png));
+    if (length > r->file.size - r->pos) png_error(png, "文件在数据结束前中断");
+    std::memcpy(out, r->file.data + r->pos, length);
+    r->pos += length;
+}
+
+void OnError(png_structp png, png_const_charp message)
+{
+    auto *r = static_cast<Reading *>(png_get_error_ptr(png));
+    std::snprintf(r->message, sizeof r->message, "%s", message ? message : "");
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+inline uint8_t OverWhite(unsigned c, unsigned a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
+
+struct Buffers {
+    std::vector<uint8_t> row;                 // one BGRA row
+    std::unique_ptr<uint8_t[]> whole;         // interlaced with alpha: the whole BGRA picture
+};
+
+Status DecodeInner(png_structp png, png_infop pinfo, Reading &rd, const DecodeRequest &request, Target &target,
+                   DecodeInfo &info, Buffers &buf, Status &late)
+{
+    if (setjmp(png_jmpbuf(png))) {
+        if (!late.ok()) return late;
+        return Status::Fail(ErrorCode::Corrupt, std::string("PNG 数据损坏：") + rd.message);
+    }
+    png_set_user_limits(png, static_cast<png_uint_32>(kMaxSide), static_cast<png_uint_32>(kMaxSide));
+    png_set_chunk_malloc_max(png, 32u << 20);
+    png_read_info(png, pinfo);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, pinfo, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    info.frameCount = 1;
+    info.width = static_cast<int>(w);
+    info.height = static_cast<int>(h);
+    info.orientation = 1;
+    if (Status s = CheckDimensions(w, h); !s) { late = s; return late; }
+    if (request.frameIndex > 0) { late = Status::Fail(ErrorCode::NoSuchFrame, "PNG 图片只有一帧"); return late; }
+
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, pinfo, PNG_INFO_tRNS);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, pinfo);
+
+    int stride = 0;
+    uint8_t *bits = target.Begin(static_cast<int>(w), static_cast<int>(h), &stride);
+    if (!bits) { late = Status::Fail(ErrorCode::OutOfMemory, "无法分配位图内存"); return late; }
+    const size_t width = w;
+
+    if (!alpha) {
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < h; ++y) {
+                png_read_row(png, bits + static_cast<size_t>(y) * stride, nullptr);
+                if ((y & 15) == 15 && target.Aborted()) { late = Status::Fail(ErrorCode::Aborted, "已取消"); return late; }
+            }
+        return Status::Ok();
+    }
+    if (passes == 1) {
+        buf.row.resize(width * 4);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, buf.row.data(), nullptr);
+            const uint8_t *s = buf.row.data();
+            uint8_t *d = bits + static_cast<size_t>(y) * stride;
+            for (size_t x = 0; x < width; ++x, s += 4, d += 3) {
+                d[0] = OverWhite(s[0], s[3]);
+                d[1] = OverWhite(s[1], s[3]);
+                d[2] = OverWhite(s[2], s[3]);
+            }
+            if ((y & 15) == 15 && target.Aborted()) { late = Status::Fail(ErrorCode::Aborted, "已取消"); return late; }
+        }
+        return Status::Ok();
+    }
+    buf.whole.reset(new (std::nothrow) uint8_t[width * 4 * h]);
+    if (!buf.whole) { late = Status::Fail(ErrorCode::OutOfMemory, "内存不足"); return late; }
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, buf.whole.get() + width * 4 * y, nullptr);
+            if ((y & 15) == 15 && target.Aborted()) { late = Status::Fail(ErrorCode::Aborted, "已取消"); return late; }
+        }
+    for (png_uint_32 y = 0; y < h; ++y) {
+        const uint8_t *s = buf.whole.get() + width * 4 * y;
+        uint8_t *d = bits + static_cast<size_t>(y) * stride;
+        for (size_t x = 0; x < width; ++x, s += 4, d += 3) {
+            d[0] = OverWhite(s[0], s[3]);
+            d[1] = OverWhite(s[1], s[3]);
+            d[2] = OverWhite(s[2], s[3]);
+        }
+    }
+    return Status::Ok();
+}
+
+Status DecodePng(ByteView file, const DecodeRequest &request, Target &target, DecodeInfo &info)
+{
+    Reading rd;
+    rd.file = file;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &rd, OnError, OnWarning);
+    if (!png) return Status::Fail(ErrorCode::OutOfMemory, "内存不足");
+    png_infop pinfo = png_create_info_struct(png);
+    if (!pinfo) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return Status::Fail(ErrorCode::OutOfMemory, "内存不足");
+    }
+    png_set_read_fn(png, &rd, ReadBytes);
+    Buffers buf;
+    Status late;
+    Status s = DecodeInner(png, pinfo, rd, request, target, info, buf, late);
+    png_destroy_read_struct(&png, &pinfo, nullptr);
+    return s;
+}
+
+} // namespace
+
+extern const Reader kPngReader = {"PNG", kFmtPng, SniffPng, DecodePng};
+
+} // namespace oimg
