@@ -298,7 +298,7 @@ void TImageCC::PaintGraphic()
     if (image.isNull()) return;
     const TRect r = GetDisplayRect();
     if (r.IsEmpty()) return;
-    scaleFactor_ = double(r.Width()) / image.width();
+    if (viewStyle_ != ccvsFree) scaleFactor_ = double(r.Width()) / image.width();
     // Transparent parts of the frame show the background, as on the control's parent.
     QImage flat(image.size(), QImage::Format_BGR888);
     flat.fill(background_);
@@ -319,7 +319,11 @@ void TImageCC::PaintBitmap()
     const int sw = srcRect_.Width(), sh = srcRect_.Height();
     if (sw <= 0 || sh <= 0) return;
     const int dw = dstRect_.Width(), dh = dstRect_.Height();
-    scaleFactor_ = double(dw) / sw;
+    // The scale this paint draws at. The styles that compute their size take it as their zoom;
+    // under ccvsFree the zoom in force stays as set: the ratio carries the truncation of the
+    // visible source width and would make a set zoom read back wrong and creep.
+    const double sx = double(dw) / sw, sy = double(dh) / sh;
+    if (viewStyle_ != ccvsFree) scaleFactor_ = sx;
 
     if (dw >= 2 * sw || dh >= 2 * sh) {
         // Double size and more: pixels replicated straight from the bitmap, no cache.
@@ -330,7 +334,6 @@ void TImageCC::PaintBitmap()
         BitBlt(frame_, dstRect_.Left, dstRect_.Top, dw, dh, bitmap_, srcRect_.Left, srcRect_.Top);
         return;
     }
-    const double sx = scaleFactor_, sy = double(dh) / sh;
     if (cacheDirty_ || cache_.Empty()) {
         const int cacheW = RoundToInt(bmpW * sx), cacheH = RoundToInt(bmpH * sy);
         const TViewResampleFilter filter = (sw < dw || sh < dh) ? vrfSharp : filter_;
