@@ -1,0 +1,377 @@
+#include "banner/uViewBanner.h"
+
+#include "banner/BannerArt.h"
+#include "common/AppGlobals.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace ostra {
+
+std::atomic<int32_t> BannerThreadCount{0};
+std::atomic<bool> BannerRedrawPending{false};
+std::atomic<int32_t> BannerPressTag{-100};
+
+std::mutex &BannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+namespace {
+constexpr int kNoPress = -100;
+constexpr int kCurrentTag = 12;
+} // namespace
+
+// One thumbnail: decodes list entry `index` at 28 x 28 and draws it into its slot. Runs on a
+// thread of its own and deletes itself; the last one to end has the strip repainted on the
+// window thread.
+class TThrDrawBanner {
+public:
+    TThrDrawBanner(TfrmViewBanner *banner, int index, int slot, QString file, bool listMode)
+        : banner_(banner), index_(index), slot_(slot), file_(std::move(file)), listMode_(listMode),
+          decoder_(banner->decoder_)
+    {
+    }
+
+    void Start()
+    {
+        std::thread([this] {
+            Execute();
+            delete this;
+        }).detach();
+    }
+
+private:
+    void Execute()
+    {
+        std::lock_guard<std::mutex> serial(BannerLock());
+        Bitmap &buffer = banner_->ThumbnailBuffer;
+        {
+            std::lock_guard<std::recursive_mutex> bufferLock(buffer.CanvasLock());
+            try {
+                // The name was taken on the window thread when the thread was made, so the list
+                // is never read here while the window may be changing it.
+                QString file = file_;
+                if (listMode_) file = banner_->host_->BannerFetchArchiveFile(index_);
+                bool decoded = false;
+                if (!file.isEmpty() && decoder_)
+                    decoded = decoder_(buffer, file, BannerThumbSize, BannerThumbSize);
+                if (!AppClosing.load()) {
+                    Bitmap &strip = banner_->ImageBanner->Picture;
+                    std::lock_guard<std::recursive_mutex> stripLock(strip.CanvasLock());
+                    DrawThumbnailInto(strip, BannerSlotRect(slot_), decoded ? &buffer : nullptr,
+                                      banner_->Image1.Picture);
+                }
+            } catch (...) {
+                // A picture that cannot be read keeps whatever its slot shows.
+            }
+            buffer.Clear();
+        }
+        // Still under BannerLock, so no other thread ends meanwhile and exactly one sees itself
+        // as the last. The frame outlives every thread (its destructor waits for the count).
+        if (BannerThreadCount.load() == 1) {
+            TfrmViewBanner *b = banner_;
+            QMetaObject::invokeMethod(b, [b] { b->RepaintBanner(); }, Qt::QueuedConnection);
+        }
+        --BannerThreadCount;
+    }
+
+    TfrmViewBanner *banner_;
+    int index_;
+    int slot_;
+    QString file_;
+    bool listMode_;
+    TThumbnailDecoder decoder_;
+};
+
+void TStretchImage::paintEvent(QPaintEvent *)
+{
+    if (Picture.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(rect()), Picture);
+}
+
+void TBannerImage::paintEvent(QPaintEvent *)
+{
+    std::lock_guard<std::recursive_mutex> lock(Picture.CanvasLock());
+    if (Picture.Empty()) return;
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), Picture.AsQImage());
+}
+
+void TBannerLabel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) clicked_ = true;
+    const QPoint pos = event->position().toPoint();
+    if (OnMouseDown) OnMouseDown(this, event->button(), pos.x(), pos.y());
+}
+
+void TBannerLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const bool click = event->button() == Qt::LeftButton && clicked_ && rect().contains(pos);
+    if (event->button() == Qt::LeftButton) clicked_ = false;
+    if (click && OnClick) OnClick(this);
+    if (OnMouseUp) OnMouseUp(this, event->button(), pos.x(), pos.y());
+}
+
+TfrmViewBanner::TfrmViewBanner(IBannerHost *host, QWidget *parent) : QFrame(parent), host_(host)
+{
+    setObjectName(QStringLiteral("frmViewBanner"));
+    setFrameShape(QFrame::NoFrame);
+    resize(750, 50);
+    setFixedHeight(50);
+    const int scale = devicePixelRatioF() > 1.0 ? 2 : 1;
+
+    ImgBg1 = new TStretchImage(this);
+    ImgBg1->Picture = BannerBackground1(scale);
+
+    PanelImage = new QWidget(this);
+    PanelImage->setObjectName(QStringLiteral("PanelImage"));
+    PanelImage->setGeometry(12, 0, 726, 50);
+    ImgBg2 = new TStretchImage(PanelImage);
+    ImgBg2->Picture = BannerBackground2(scale);
+    ImgBg2->setGeometry(PanelImage->rect());
+
+    ImageBanner = new TBannerImage(PanelImage);
+    ImageBanner->setGeometry(245, 3, BannerStripWidth, BannerStripHeight);
+    ImageBanner->Picture = Bitmap::FromQImage(BannerStripPicture());
+
+    Image1.Picture = Bitmap::FromQImage(BannerEmptyPlaceholder());
+    Image2.Picture = Bitmap::FromQImage(BannerFlashPlaceholder());
+
+    static const char16_t *const kLabelHints[BannerSlotCount] = {
+        u"前三张", u"前两张", u"上一张( PgUp 或 ← )", u"当前浏览图片",
+        u"下一张( 空格 或 PgDn 或 → )", u"后两张", u"后三张"};
+    for (int k = 0; k < BannerSlotCount; ++k) {
+        auto *label = new TBannerLabel(PanelImage);
+        label->setObjectName(QStringLiteral("lblPic%1").arg(k));
+        label->setGeometry(BannerLabelRect(k));
+        label->Tag = BannerLabelTag(k);
+        label->setToolTip(QString::fromUtf16(kLabelHints[k]));
+        if (k != BannerCurrentSlot) {
+            label->setCursor(Qt::PointingHandCursor);
+            label->OnClick = [this](TBannerLabel *l) { BtnOpenClick(l, l->Tag); };
+        }
+        label->OnMouseDown = [this](TBannerLabel *l, Qt::MouseButton, int, int) { lblPic0MouseDown(l); };
+        label->OnMouseUp = [this](TBannerLabel *l, Qt::MouseButton, int x, int y) { lblPic0MouseUp(l, x, y); };
+        lblPic[k] = label;
+    }
+
+    auto strip = [scale](TBannerGlyph g) { return BannerGlyphStrip(g, scale); };
+    BtnCopyTo = MakeButton(1, 686, 14, 32, 30, QStringLiteral("复制到"), QImage());
+    btnDel = MakeButton(2, 610, 14, 34, 30, QStringLiteral("移到回收站( Del )"), strip(TBannerGlyph::Del));
+    btnRotateLeft = MakeButton(3, 534, 14, 34, 30, QStringLiteral("逆时针90°( Ctrl+L 或 Shift+1 )"),
+                               strip(TBannerGlyph::RotateLeft));
+    btnRotateRight = MakeButton(4, 572, 14, 34, 30, QStringLiteral("顺时针90°( Ctrl+R 或 Shift+2 )"),
+                                strip(TBannerGlyph::RotateRight));
+    BtnEdit = MakeButton(5, 3, 14, 32, 30, QStringLiteral("编辑美化"), QImage());
+    btnPrev = MakeButton(8, 199, 7, 41, 42, QStringLiteral("上一张( PgUp 或 ← )"), strip(TBannerGlyph::Prev));
+    btnNext = MakeButton(16, 481, 7, 41, 42, QStringLiteral("下一张( 空格 或 PgDn 或 → )"),
+                         strip(TBannerGlyph::Next));
+    btnZoomIn = MakeButton(17, 39, 14, 34, 30, QStringLiteral("放大( + )"), strip(TBannerGlyph::ZoomIn));
+    btnZoomOut = MakeButton(18, 77, 14, 34, 30, QStringLiteral("缩小( - )"), strip(TBannerGlyph::ZoomOut));
+    btnFitSize = MakeButton(19, 115, 14, 34, 30, QStringLiteral("最佳显示( \\ )"), strip(TBannerGlyph::FitSize));
+    btnOriSize = MakeButton(21, 115, 14, 34, 30, QStringLiteral("原始大小( Ctrl+/ )"), strip(TBannerGlyph::OriSize));
+    btnSlide = MakeButton(22, 153, 14, 34, 30, QStringLiteral("幻灯片 ( F12 )"), strip(TBannerGlyph::Slide));
+    btnMenu = MakeButton(23, 648, 14, 34, 30, QStringLiteral("显示菜单"), strip(TBannerGlyph::Menu));
+    BtnCopyTo->hide();
+    BtnEdit->hide();
+    btnFitSize->hide();
+    for (TBitmapButton *b : {btnPrev, btnNext})
+        b->OnDblClick = [this](TBitmapButton *btn) { BtnOpenClick(btn, btn->Tag); };
+
+    FrameResize();
+}
+
+TfrmViewBanner::~TfrmViewBanner()
+{
+    // The drawing threads write into this frame's bitmaps: let them end first. They never
+    // need the window thread, so no messages are handled meanwhile.
+    while (BannerThreadCount.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TBitmapButton *TfrmViewBanner::MakeButton(int tag, int left, int top, int w, int h,
+                                          const QString &hint, const QImage &strip)
+{
+    auto *b = new TBitmapButton(PanelImage);
+    b->Tag = tag;
+    b->setGeometry(left, top, w, h);
+    b->SetHint(hint);
+    b->setCursor(Qt::PointingHandCursor);
+    b->SetTransparent(true);
+    b->SetGlyphCount(4);
+    if (!strip.isNull()) b->SetPicture(TPicture::FromPng(strip));
+    b->OnClick = [this](TBitmapButton *btn) { BtnOpenClick(btn, btn->Tag); };
+    return b;
+}
+
+void TfrmViewBanner::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    FrameResize();
+}
+
+void TfrmViewBanner::FrameResize()
+{
+    ImgBg1->setGeometry(rect());
+    PanelImage->setGeometry((width() - PanelImage->width()) / 2, 0, PanelImage->width(), height());
+    ImgBg2->setGeometry(PanelImage->rect());
+}
+
+void TfrmViewBanner::FollowViewStyle(bool bestFit)
+{
+    btnOriSize->setVisible(bestFit);
+    btnFitSize->setVisible(!bestFit);
+}
+
+void TfrmViewBanner::BtnOpenClick(QObject *, int tag)
+{
+    switch (tag) {
+    case 1: host_->BannerCopyTo(); break;
+    case 2: host_->BannerRecycle(); break;
+    case 3: host_->BannerRotate(1); break;
+    case 4: host_->BannerRotate(3); break;
+    case 5: host_->BannerEdit(); break;
+    case 8: host_->BannerNavigate(1); break;
+    case 16: host_->BannerNavigate(2); break;
+    case 17: host_->BannerZoom(8); break;
+    case 18: host_->BannerZoom(9); break;
+    case 19: host_->BannerZoom(7); break;
+    case 21: host_->BannerZoom(10); break;
+    case 22: host_->BannerSlideShow(); break;
+    case 23: host_->BannerPopupMenu(btnMenu->mapToGlobal(QPoint(0, 0))); break;
+    default: break; // the strip labels navigate on release, not on click
+    }
+    host_->BannerCloseTips();
+}
+
+void TfrmViewBanner::lblPic0MouseDown(TBannerLabel *label) { BannerPressTag = label->Tag; }
+
+void TfrmViewBanner::lblPic0MouseUp(TBannerLabel *label, int x, int y)
+{
+    const int tag = label->Tag;
+    const bool pressedHere = tag == BannerPressTag.load();
+    BannerPressTag = kNoPress;
+    if (!pressedHere || y < 0 || y > label->height()) return;
+    if (x >= 0 && x < label->width()) {
+        if (tag != kCurrentTag) GoToStripOffset(tag);
+        return;
+    }
+    // Dragged sideways: the slot under the pointer is where the pressed picture was dropped,
+    // and the strip follows like a film.
+    const int s = BannerSlotAtPanelX(label->x() + x);
+    if (s >= 0) GoToStripOffset(tag - s + 3);
+}
+
+void TfrmViewBanner::GoToStripOffset(int g)
+{
+    if (g == kCurrentTag) return;
+    const int target = FileIndex().load() + g - kCurrentTag;
+    if (target < 0 || target >= FileList().size()) return;
+    Image2.Tag = target + 7;
+    host_->BannerNavigate(Image2.Tag);
+}
+
+void TfrmViewBanner::DrawPlaceholder(const THiddenImage &image, int slot)
+{
+    Bitmap &strip = ImageBanner->Picture;
+    std::lock_guard<std::recursive_mutex> lock(strip.CanvasLock());
+    DrawPlaceholderInto(strip, BannerSlotRect(slot), image.Picture);
+}
+
+void TfrmViewBanner::CopySlot(int from, int to)
+{
+    Bitmap &strip = ImageBanner->Picture;
+    {
+        std::lock_guard<std::recursive_mutex> lock(strip.CanvasLock());
+        StretchWithin(strip, BannerSlotRect(from), BannerSlotRect(to));
+    }
+    ImageBanner->update();
+}
+
+void TfrmViewBanner::RepaintBanner() { ImageBanner->repaint(); }
+
+void TfrmViewBanner::DrawCurrentSlot()
+{
+    BannerRedrawPending = false;
+    const QRect slot = BannerSlotRect(BannerCurrentSlot);
+    if (host_->BannerViewHidden()) {
+        DrawPlaceholder(Image2, BannerCurrentSlot);
+        return;
+    }
+    const Bitmap *picture = host_->BannerViewPicture();
+    Bitmap &strip = ImageBanner->Picture;
+    if (picture) {
+        std::lock_guard<std::recursive_mutex> viewLock(picture->CanvasLock());
+        std::lock_guard<std::recursive_mutex> lock(strip.CanvasLock());
+        DrawThumbnailInto(strip, slot, picture, Image1.Picture);
+    } else {
+        std::lock_guard<std::recursive_mutex> lock(strip.CanvasLock());
+        DrawThumbnailInto(strip, slot, nullptr, Image1.Picture);
+    }
+}
+
+void TfrmViewBanner::RedrawCurrentSlot()
+{
+    DrawCurrentSlot();
+    RepaintBanner();
+}
+
+void TfrmViewBanner::BannerShowIndex(int a)
+{
+    // A new round never starts while the threads of the last one still draw.
+    while (BannerThreadCount.load() > 0) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (Startup().HostGone) return;
+
+    const TBannerPlan plan = PlanBannerRound(ImageBanner->Tag, a);
+    for (const TBannerCopy &c : plan.copies) CopySlot(c.from, c.to);
+    DrawCurrentSlot();
+
+    const int count = FileList().size();
+    bool mustRequest = false;
+    for (int i = plan.first; i <= plan.last; ++i) {
+        if (i == a) continue;
+        if (i < 0 || i >= count) DrawPlaceholder(Image1, i - a + BannerCurrentSlot);
+        else mustRequest = true;
+    }
+    ImageBanner->Tag = a;
+
+    bool done = true;
+    if (mustRequest)
+        for (int i = plan.first; i <= plan.last; ++i) done = RequestThumbnail(a, i);
+    if (done) RepaintBanner();
+}
+
+bool TfrmViewBanner::RequestThumbnail(int a, int i)
+{
+    const int count = FileList().size();
+    if (i == a || i < std::max(0, a - 3) || i >= std::min(a + 4, count)) return true;
+    const QString path = FileList().at(i);
+    const int slot = i - a + BannerCurrentSlot;
+    if (BannerIsFlashFile(path)) {
+        DrawPlaceholder(Image2, slot);
+        return true;
+    }
+    auto *thread = new TThrDrawBanner(this, i, slot, path, !Startup().ConfigPath.isEmpty());
+    ++BannerThreadCount;
+    thread->Start();
+    return false;
+}
+
+void TfrmViewBanner::DrawNewEntry(int i)
+{
+    if (RequestThumbnail(FileIndex().load(), i)) RepaintBanner();
+}
+
+} // namespace ostra
