@@ -1,0 +1,180 @@
+// Picture-format classification and the file-dialog filters.
+#include "uQuellMirelLib.h"
+
+#include <array>
+#include <string_view>
+
+namespace ostra {
+
+namespace {
+
+struct TFormatRow {
+    int Code;
+    std::string_view Extensions; // separated by spaces, each with its dot
+};
+
+// Looked up in this order; ".raw" is only in the last row.
+constexpr std::array<TFormatRow, 20> kFormats{{
+    {1, ".bmp .dib .rle"},
+    {2, ".gif"},
+    {3, ".jpg .jpeg .jpe .jif .jfif .thm .tbi"},
+    {4, ".png"},
+    {5, ".tga .targa"},
+    {6, ".pcx"},
+    {7, ".tif .tiff .fax .g3f .g3n"},
+    {9, ".ppm .pbm .pgm"},
+    {10, ".wbmp .wbm"},
+    {17, ".wmf"},
+    {18, ".emf"},
+    {19, ".ico"},
+    {8, ".cur"},
+    {13, ".sgi .bw .rgb .rgba"},
+    {14, ".pcd"},
+    {15, ".psd .pdd"},
+    {16, ".psp"},
+    {11, ".dcx"},
+    {20, ".swf"},
+    {12, ".crw .cr2 .srf .sr2 .arw .nef .nrw .mrw .orf .pef .dng .raf .raw .dcr .kdc .o32 .bay "
+         ".x3f .rw2 .erf .mef .mos .fff .cs1 .3fr"},
+}};
+
+bool ListHas(std::string_view list, std::string_view ext)
+{
+    while (!list.empty()) {
+        const size_t space = list.find(' ');
+        const std::string_view item = list.substr(0, space);
+        if (item == ext) return true;
+        if (space == std::string_view::npos) break;
+        list.remove_prefix(space + 1);
+    }
+    return false;
+}
+
+// Text from the last "." of the name part, ASCII letters lower-cased.
+std::string LowerExtension(const std::string &fileName)
+{
+    const size_t cut = fileName.find_last_of("./");
+    if (cut == std::string::npos || fileName[cut] != '.') return {};
+    std::string ext = fileName.substr(cut);
+    for (char &c : ext)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return ext;
+}
+
+} // namespace
+
+int GetImageFormat(const std::string &fileName)
+{
+    const std::string ext = LowerExtension(fileName);
+    if (ext.size() < 2) return 0;
+    for (const TFormatRow &row : kFormats)
+        if (ListHas(row.Extensions, ext)) return row.Code;
+    return 0;
+}
+
+int GetImageFormat(const QString &fileName) { return GetImageFormat(fileName.toStdString()); }
+bool IsImageFile(const std::string &fileName) { return GetImageFormat(fileName) != 0; }
+bool IsImageFile(const QString &fileName) { return GetImageFormat(fileName) != 0; }
+
+bool CanSaveFormat(const std::string &fileName)
+{
+    switch (GetImageFormat(fileName)) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 17: case 18: case 19:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CanSaveFormat(const QString &fileName) { return CanSaveFormat(fileName.toStdString()); }
+
+const QList<TFilterEntry> &OpenFilterEntries()
+{
+    static const QList<TFilterEntry> entries = {
+        {QStringLiteral("常用图片格式"),
+         "*.bmp;*.dib;*.rle;*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.thm;*.tbi;*.gif;*.png;*.tif;*.tiff;"
+         "*.fax;*.g3f;*.g3n;*.swf;*.psd;*.pdd"},
+        {QStringLiteral("相机原始格式RAW"),
+         "*.cr2;*.crw;*.nef;*.nrw;*.arw;*.srf;*.sr2;*.orf;*.pef;*.raf;*.rw2;*.raw;*.bay;*.dcr;"
+         "*.kdc;*.mrw;*.o32;*.x3f;*.erf;*.mef;*.dng;*.mos;*.fff;*.cs1;*.3fr"},
+        {QStringLiteral("其它图片格式"),
+         "*.psp;*.tga;*.targa;*.pcx;*.dcx;*.pbm;*.pgm;*.ppm;*.pcd;*.sgi;*.bw;*.rgb;*.rgba;*.wmf;"
+         "*.emf;*.ico;*.cur;*.wbmp;*.wbm"},
+        {QStringLiteral("Windows位图(*.bmp;*.dib;*.rle)"), "*.bmp;*.dib;*.rle"},
+        {QStringLiteral("JPEG图形(*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.thm;*.tbi)"),
+         "*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.thm;*.tbi"},
+        {QStringLiteral("CompuServe GIF(*.gif)"), "*.gif"},
+        {QStringLiteral("Portable网络图形(*.png)"), "*.png"},
+        {QStringLiteral("TIFF 图形(*.tif;*.tiff;*.fax;*.g3f;*.g3n)"), "*.tif;*.tiff;*.fax;*.g3f;*.g3n"},
+        {QStringLiteral("Photoshop(*.psd;*.pdd)"), "*.psd;*.pdd"},
+        {QStringLiteral("Paintshop Pro图形(*.psp)"), "*.psp"},
+        {QStringLiteral("Flash(*.swf)"), "*.swf"},
+        {QStringLiteral("Targa 图形(*.tga;*.targa)"), "*.tga;*.targa"},
+        {QStringLiteral("Canon RAW(*.cr2;*.crw)"), "*.cr2;*.crw"},
+        {QStringLiteral("Nikon RAW(*.nef;*.nrw)"), "*.nef;*.nrw"},
+        {QStringLiteral("Sony RAW(*.arw;*.srf;*.sr2)"), "*.arw;*.srf;*.sr2"},
+        {QStringLiteral("Olympus RAW(*.orf)"), "*.orf"},
+        {QStringLiteral("Pentax RAW(*.pef)"), "*.pef"},
+        {QStringLiteral("Fujifilm RAW(*.raf)"), "*.raf"},
+        {QStringLiteral("Panasonic RAW(*.rw2;*.raw)"), "*.rw2;*.raw"},
+        {QStringLiteral("Casio RAW(*.raw;*.bay)"), "*.raw;*.bay"},
+        {QStringLiteral("Kodak RAW(*.dcr;*.kdc)"), "*.dcr;*.kdc"},
+        {QStringLiteral("Konica Minolta RAW(*.mrw)"), "*.mrw"},
+        {QStringLiteral("其它RAW格式(*.raw;*.dng;*.o32;*.x3f;*.erf;*.mef;*.mos;*.fff;*.cs1;*.3fr)"),
+         "*.raw;*.dng;*.o32;*.x3f;*.erf;*.mef;*.mos;*.fff;*.cs1;*.3fr"},
+        {QStringLiteral("ZSoft PCX图形(*.pcx)"), "*.pcx"},
+        {QStringLiteral("Zsoft 多页画笔图形(*.dcx)"), "*.dcx"},
+        {QStringLiteral("Portable图形(*.pbm;*.pgm;*.ppm)"), "*.pbm;*.pgm;*.ppm"},
+        {QStringLiteral("Kodak Photo-CD(*.pcd)"), "*.pcd"},
+        {QStringLiteral("SGI图形(*.sgi;*.bw;*.rgb;*.rgba)"), "*.sgi;*.bw;*.rgb;*.rgba"},
+        {QStringLiteral("Meta图形(*.wmf;*.emf)"), "*.wmf;*.emf"},
+        {QStringLiteral("Windows图标(*.ico)"), "*.ico"},
+        {QStringLiteral("鼠标文件(*.cur)"), "*.cur"},
+        {QStringLiteral("Wireless BMP(*.wbmp;*.wbm)"), "*.wbmp;*.wbm"},
+    };
+    return entries;
+}
+
+const QList<TFilterEntry> &SaveFilterEntries()
+{
+    static const QList<TFilterEntry> entries = {
+        {QStringLiteral("Windows 位图(*.bmp;*.dib;*.rle)"), "*.bmp;*.dib;*.rle"},
+        {QStringLiteral("JPEG 图形(*.jpg;*.jpeg;*.jpe;*.jif;*.jfif)"), "*.jpg;*.jpeg;*.jpe;*.jif;*.jfif"},
+        {QStringLiteral("CompuServe GIF(*.gif)"), "*.gif"},
+        {QStringLiteral("TIFF 图形(*.tif;*.tiff;*.fax;*.g3f;*.g3n)"), "*.tif;*.tiff;*.fax;*.g3f;*.g3n"},
+        {QStringLiteral("Targa 图形(*.tga)"), "*.tga"},
+        {QStringLiteral("ZSoft PCX图形(*.pcx)"), "*.pcx"},
+        {QStringLiteral("Portable 网络图形(*.png)"), "*.png"},
+        {QStringLiteral("Portable 位图(*.pbm)"), "*.pbm"},
+        {QStringLiteral("Portable Graymap(*.pgm)"), "*.pgm"},
+        {QStringLiteral("Protable Pixmap(*.ppm)"), "*.ppm"},
+        {QStringLiteral("增强型 Meta(*.emf)"), "*.emf"},
+        {QStringLiteral("Meta文件(*.wmf)"), "*.wmf"},
+    };
+    return entries;
+}
+
+QString QtFilterText(const TFilterEntry &entry)
+{
+    // Qt reads the patterns from the last parenthesised group and splits them at spaces, so the
+    // designed text (which may hold its own "(*.a;*.b)") stays in front unchanged.
+    QString patterns = entry.Patterns;
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return entry.Description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+QStringList OpenDialogFilters()
+{
+    QStringList out;
+    for (const TFilterEntry &e : OpenFilterEntries()) out << QtFilterText(e);
+    return out;
+}
+
+QStringList SaveDialogFilters()
+{
+    QStringList out;
+    for (const TFilterEntry &e : SaveFilterEntries()) out << QtFilterText(e);
+    return out;
+}
+
+} // namespace ostra

@@ -1,0 +1,124 @@
+#include "AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostra {
+
+namespace {
+
+QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+bool WriteAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 20)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+void SyncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The file that a write to path really replaces: the end of a chain of symbolic links.
+QString ResolveTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return info.absoluteFilePath();
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty()) return canonical;
+    // A dangling link: write where it points.
+    return QFileInfo(info.absolutePath(), info.symLinkTarget()).absoluteFilePath();
+}
+
+} // namespace
+
+int CreateTempFileBeside(const QString &target, QString *tempPath, int mode)
+{
+    const QFileInfo info(target);
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QStringLiteral(".%1.%2.tmp")
+                                 .arg(info.fileName())
+                                 .arg(static_cast<qulonglong>(rng() & 0xFFFFFFFFFFull), 10, 36, QLatin1Char('0'));
+        const QString candidate = info.absolutePath() + QLatin1Char('/') + name;
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            if (tempPath) *tempPath = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *errorText)
+{
+    auto fail = [&](int err) {
+        if (errorText) *errorText = ErrnoText(err);
+        return false;
+    };
+    if (path.isEmpty()) return fail(ENOENT);
+    const QString target = ResolveTarget(path);
+    const QByteArray targetName = QFile::encodeName(target);
+
+    struct stat st {};
+    const bool exists = ::stat(targetName.constData(), &st) == 0;
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+        if (::access(targetName.constData(), W_OK) != 0) return fail(errno);
+    }
+
+    QString temp;
+    const int fd = CreateTempFileBeside(target, &temp);
+    if (fd < 0) return fail(errno);
+    const QByteArray tempName = QFile::encodeName(temp);
+    auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(tempName.constData());
+        return fail(err);
+    };
+    if (exists && S_ISREG(st.st_mode)) {
+        if (::fchmod(fd, st.st_mode & 07777) != 0) return abandon(errno);
+        // Ownership only matters (and only can change) when root saves another user's file.
+        if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        }
+    }
+    if (!WriteAll(fd, bytes.constData(), bytes.size())) return abandon(errno);
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        return fail(err);
+    }
+    if (::rename(tempName.constData(), targetName.constData()) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        return fail(err);
+    }
+    SyncFolder(QFileInfo(target).absolutePath());
+    return true;
+}
+
+} // namespace ostra
