@@ -1,10 +1,10 @@
 #include "banner/BannerSlots.h"
 
-#include "AreaResample.h"
+#include "common/uQuellMirelLib.h"
+#include "platform/Halftone.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace ostra {
 
@@ -19,25 +19,12 @@ constexpr SlotBox kSlots[BannerSlotCount] = {
     {140, 11, 168, 39}, {171, 11, 199, 39}, {202, 11, 230, 39},
 };
 
+constexpr int kFlashFormat = 20; // ".swf"
+
 // The strip image sits at (245, 3) in its panel; labels cover their slots.
 constexpr int kLabelLeft[BannerSlotCount] = {246, 278, 309, 342, 385, 416, 447};
 
-bool Inside(const Bitmap &bmp, const QRect &r)
-{
-    return !r.isEmpty() && r.left() >= 0 && r.top() >= 0 && r.right() < bmp.Width() &&
-           r.bottom() < bmp.Height();
-}
-
-// Area stretch of a rectangle of one bitmap onto a rectangle of another (or of the same, when
-// the rectangles do not overlap).
-void StretchRect(const Bitmap &src, const QRect &from, Bitmap &dst, const QRect &to)
-{
-    if (!Inside(src, from) || !Inside(dst, to)) return;
-    const uint8_t *s = src.ScanLine(from.top()) + static_cast<size_t>(from.left()) * 3;
-    uint8_t *d = dst.ScanLine(to.top()) + static_cast<size_t>(to.left()) * 3;
-    AreaResample24(s, from.width(), from.height(), src.Stride(), d, to.width(), to.height(),
-                   dst.Stride());
-}
+TRect ToTRect(const QRect &r) { return Bounds(r.left(), r.top(), r.width(), r.height()); }
 
 } // namespace
 
@@ -82,10 +69,11 @@ TBannerPlan PlanBannerRound(int drawn, int current)
     return plan;
 }
 
+// The strip is drawn with the halftone stretch, as the canvas of the strip image does.
 void DrawPlaceholderInto(Bitmap &canvas, const QRect &slot, const Bitmap &image)
 {
     if (image.Empty()) return;
-    StretchRect(image, QRect(0, 0, image.Width(), image.Height()), canvas, slot);
+    HalftoneStretch(canvas, ToTRect(slot), image, Bounds(0, 0, image.Width(), image.Height()));
 }
 
 void DrawThumbnailInto(Bitmap &canvas, const QRect &slot, const Bitmap *picture,
@@ -97,24 +85,13 @@ void DrawThumbnailInto(Bitmap &canvas, const QRect &slot, const Bitmap *picture,
     }
     const int w = picture->Width();
     const int h = picture->Height();
-    const QRect square = h < w ? QRect((w - h) / 2, 0, h, h) : QRect(0, (h - w) / 2, w, w);
-    StretchRect(*picture, square, canvas, slot);
+    const TRect square = h < w ? Bounds((w - h) / 2, 0, h, h) : Bounds(0, (h - w) / 2, w, w);
+    HalftoneStretch(canvas, ToTRect(slot), *picture, square);
 }
 
 void StretchWithin(Bitmap &canvas, const QRect &from, const QRect &to)
 {
-    if (!Inside(canvas, from) || !Inside(canvas, to)) return;
-    if (!from.intersects(to)) {
-        StretchRect(canvas, from, canvas, to);
-        return;
-    }
-    // Overlapping rectangles go through a copy of the source.
-    Bitmap part(from.width(), from.height());
-    if (part.Empty()) return;
-    for (int y = 0; y < from.height(); ++y)
-        std::memcpy(part.ScanLine(y), canvas.ScanLine(from.top() + y) + from.left() * 3,
-                    static_cast<size_t>(from.width()) * 3);
-    StretchRect(part, QRect(0, 0, part.Width(), part.Height()), canvas, to);
+    HalftoneStretch(canvas, ToTRect(to), canvas, ToTRect(from));
 }
 
 int BannerSlotAtPanelX(int x)
@@ -126,10 +103,6 @@ int BannerSlotAtPanelX(int x)
     return -1;
 }
 
-bool BannerIsFlashFile(const QString &path)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && path.mid(dot).compare(QLatin1String(".swf"), Qt::CaseInsensitive) == 0;
-}
+bool BannerIsFlashFile(const QString &path) { return GetImageFormat(path) == kFlashFormat; }
 
 } // namespace ostra

@@ -46,7 +46,7 @@ void DrawThumbnailInto(Bitmap &canvas, const QRect &slot, const Bitmap *picture,
                        const Bitmap &placeholder);
 // Stretches the whole of `image` into `slot`.
 void DrawPlaceholderInto(Bitmap &canvas, const QRect &slot, const Bitmap &image);
-// Stretches one rectangle of `canvas` onto another of the same bitmap.
+// Stretches one rectangle of `canvas` onto another of the same bitmap (they may overlap).
 void StretchWithin(Bitmap &canvas, const QRect &from, const QRect &to);
 
 // The strip slot whose label covers x (panel coordinates) in the strip's row, or -1.

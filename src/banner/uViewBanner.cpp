@@ -1,6 +1,7 @@
 #include "banner/uViewBanner.h"
 
 #include "banner/BannerArt.h"
+#include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
 
 #include <QCoreApplication>
@@ -124,6 +125,10 @@ void TBannerLabel::mouseReleaseEvent(QMouseEvent *event)
 
 TfrmViewBanner::TfrmViewBanner(IBannerHost *host, QWidget *parent) : QFrame(parent), host_(host)
 {
+    decoder_ = [](Bitmap &bmp, const QString &file, int maxW, int maxH) {
+        int frameIndex = 0, frameCount = 0, width = 0, height = 0;
+        return OstraLoadImgFileByWH(bmp, file, maxW, maxH, frameIndex, frameCount, width, height);
+    };
     setObjectName(QStringLiteral("frmViewBanner"));
     setFrameShape(QFrame::NoFrame);
     resize(750, 50);

@@ -100,6 +100,7 @@ public:
     // The original-size button shows only in the best-fit style, the best-fit button otherwise.
     void FollowViewStyle(bool bestFit);
 
+    // The codec's reduced decode unless replaced (tests).
     void SetThumbnailDecoder(TThumbnailDecoder decoder) { decoder_ = std::move(decoder); }
 
     // Designer components.

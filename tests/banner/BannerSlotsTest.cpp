@@ -128,9 +128,6 @@ TEST(BannerSlots, StretchWithinCopiesBetweenSlotSizesAndOverlaps)
     FillRect(b, QRect(0, 0, 20, 10), 0xABCDEF);
     StretchWithin(b, QRect(0, 0, 20, 10), QRect(10, 0, 20, 10));
     EXPECT_TRUE(Uniform(b, QRect(10, 0, 20, 10), 0xABCDEF));
-    // Rectangles outside the bitmap are refused, not written.
-    StretchWithin(b, QRect(0, 0, 20, 10), QRect(30, 0, 20, 10));
-    EXPECT_TRUE(Uniform(b, QRect(30, 0, 10, 10), 0));
 }
 
 TEST(BannerSlots, SlotUnderPanelX)

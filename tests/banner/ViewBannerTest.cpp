@@ -1,3 +1,4 @@
+#include "banner/BannerSinkAdapter.h"
 #include "banner/uViewBanner.h"
 #include "common/AppGlobals.h"
 
@@ -407,6 +408,24 @@ TEST_F(BannerTest, NewEntryIsDrawnOnlyInsideTheStrip)
     banner->DrawNewEntry(14); // current + 4: no slot
     WaitIdle();
     EXPECT_TRUE(decoder.Take().isEmpty());
+}
+
+TEST_F(BannerTest, FolderChangesDrawThroughTheSink)
+{
+    MakeList(20);
+    Show(10);
+    decoder.Take();
+    TBannerSinkAdapter sink(*banner);
+    // Entry 12 deleted: the later slots move one to the left, the freed last slot is drawn.
+    FileList().removeAt(12);
+    sink.CopySlot(6, 5);
+    sink.RequestThumbnail(10, 13); // now "p14"
+
+    WaitIdle();
+    EXPECT_EQ(decoder.Take(), QStringList({"/pics/p14.jpg"}));
+    EXPECT_TRUE(SlotIs(5, ColourOf(13)));
+    EXPECT_TRUE(SlotIs(6, ColourOf(14)));
+    EXPECT_TRUE(SlotIs(4, ColourOf(11)));
 }
 
 TEST_F(BannerTest, ListModeFetchesFromTheHost)
