@@ -2,8 +2,8 @@
 
 #include "codec/SignUtil.h"
 #include "common/AppGlobals.h"
+#include "common/uQuellMirelLib.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -75,11 +75,7 @@ OstraBool OstraAbortQuery1(OstraBool *abortFlag)
     return value;
 }
 
-QString OstraImageDllPath()
-{
-    // The program folder, with its trailing "/".
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/OstraImage.so");
-}
+QString OstraImageDllPath() { return GetProgramFolder() + QStringLiteral("OstraImage.so"); }
 
 bool LoadOstraImageDll(void *mainForm) { return LoadOstraImageDllFrom(OstraImageDllPath(), mainForm); }
 
