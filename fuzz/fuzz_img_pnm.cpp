@@ -1,0 +1,7 @@
+// Fuzzes the PNM reader.
+#include "LongTailFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return longtail_fuzz::Run(oimg::kPnmReader, data, size);
+}
