@@ -128,6 +128,14 @@ Status DecodeInner(png_structp png, png_infop pinfo, Reading &rd, const DecodeRe
 
 Status DecodePng(ByteView file, const DecodeRequest &request, Target &target, DecodeInfo &info)
 {
+    // IHDR comes first: a huge claim fails at once, even when the rest of the file is missing.
+    if (file.size >= 24 && std::memcmp(file.data + 12, "IHDR", 4) == 0) {
+        auto be32 = [&](size_t o) { return uint32_t(file.data[o]) << 24 | uint32_t(file.data[o + 1]) << 16 | uint32_t(file.data[o + 2]) << 8 | file.data[o + 3]; };
+        const uint32_t w = be32(16), h = be32(20);
+        if (w > 0 && h > 0) {
+            if (Status s = CheckDimensions(w, h); !s) return s;
+        }
+    }
     Reading rd;
     rd.file = file;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &rd, OnError, OnWarning);
