@@ -285,3 +285,37 @@ TEST(Load, AnimatedGifFramesAreComposedWithTheirDisposal)
 }
 
 } // namespace
+
+namespace {
+
+// The fuzzing seeds are small files of many layouts (CMYK and progressive JPEG, 16-bit and
+// interlaced-alpha PNG, tiled, palette and fax TIFF, WebP, GIF): each must decode.
+TEST(Load, EverySeedLayoutDecodes)
+{
+    const QString folder = ostra::test::SourceDir() + "/fuzz/corpus/codec_load/";
+    struct Case { const char *name; int w, h; };
+    const Case cases[] = {{"base_jpg.bin", 16, 12},  {"prog_jpg.bin", 16, 12},  {"gray_jpg.bin", 16, 12}, {"cmyk_jpg.bin", 16, 12},
+                          {"exif6_jpg.bin", 12, 16}, {"p8_png.bin", 12, 9},     {"g16_png.bin", 10, 7},   {"rgba_i_png.bin", 9, 9},
+                          {"strip_tif.bin", 10, 10}, {"tiled_tif.bin", 10, 10}, {"fax_tif.bin", 16, 8},   {"pal_tif.bin", 10, 10},
+                          {"a_webp.bin", 8, 8},      {"anim_gif.bin", 8, 8},    {"png_named_jpg.bin", 12, 9}};
+    for (const Case &c : cases) {
+        const QByteArray bytes = ostra::test::ReadAll(folder + c.name);
+        ASSERT_GT(bytes.size(), 1) << c.name;
+        Picture pic;
+        OstraBitmapSink sink = pic.Sink();
+        oimg::LoadResult result;
+        const oimg::Status s = oimg::LoadPictureBytes(
+            {reinterpret_cast<const uint8_t *>(bytes.constData()) + 1, static_cast<size_t>(bytes.size() - 1)},
+            static_cast<uint8_t>(bytes[0]), oimg::LoadRequest{}, sink, result);
+        ASSERT_TRUE(s) << c.name << ": " << s.reason;
+        EXPECT_EQ(pic.width, c.w) << c.name;
+        EXPECT_EQ(pic.height, c.h) << c.name;
+        // The same red-to-green gradient in YCbCr and in (Adobe, inverted) CMYK.
+        if (std::string(c.name) == "cmyk_jpg.bin" || std::string(c.name) == "base_jpg.bin") {
+            EXPECT_TRUE(IsColour(pic.Px(8, 0), 0, 0, 255, 40)) << c.name;
+            EXPECT_TRUE(IsColour(pic.Px(8, 11), 0, 128, 0, 40)) << c.name;
+        }
+    }
+}
+
+} // namespace

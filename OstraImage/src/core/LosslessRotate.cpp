@@ -38,6 +38,9 @@ void PatchExif(std::vector<uint8_t> &bytes, bool swapSides)
 Status TransformJpegBytes(const std::vector<uint8_t> &in, int operation, std::vector<uint8_t> &out)
 {
     if (in.size() < 4 || in[0] != 0xFF || in[1] != 0xD8) return Status::Fail(ErrorCode::Unsupported, "不是 JPEG 文件，无法无损旋转");
+    int w = 0, h = 0;
+    if (!JpegFrameSize(in.data(), in.size(), &w, &h)) return Status::Fail(ErrorCode::Corrupt, "JPEG 数据损坏：找不到图像尺寸");
+    if (Status s = CheckDimensions(w, h); !s) return s;
     size_t off = 0, len = 0;
     int orientation = 1;
     if (FindJpegExif(in.data(), in.size(), &off, &len)) {

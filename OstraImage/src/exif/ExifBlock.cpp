@@ -100,6 +100,29 @@ bool FindJpegExif(const uint8_t *d, size_t n, size_t *offset, size_t *length)
     return false;
 }
 
+bool JpegFrameSize(const uint8_t *d, size_t n, int *w, int *h)
+{
+    if (!d || n < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
+    size_t pos = 2;
+    while (pos + 4 <= n) {
+        if (d[pos] != 0xFF) return false;
+        const uint8_t m = d[pos + 1];
+        if (m == 0xFF) { ++pos; continue; }
+        if ((m >= 0xD0 && m <= 0xD8) || m == 0x01) { pos += 2; continue; }
+        if (m == 0xDA || m == 0xD9) return false;
+        const size_t len = static_cast<size_t>(d[pos + 2]) << 8 | d[pos + 3];
+        const bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (sof) {
+            if (len < 7 || pos + 9 > n) return false;
+            *h = d[pos + 5] << 8 | d[pos + 6];
+            *w = d[pos + 7] << 8 | d[pos + 8];
+            return true;
+        }
+        pos += 2 + len;
+    }
+    return false;
+}
+
 int ReadExifOrientation(const uint8_t *p, size_t n)
 {
     Tiff t{};

@@ -11,6 +11,9 @@ namespace oimg {
 // the markers up to the start of scan. Sets offset/length within data; false if none.
 bool FindJpegExif(const uint8_t *data, size_t size, size_t *offset, size_t *length);
 
+// The frame size from a JPEG file's first SOF marker; false when none comes before the scan.
+bool JpegFrameSize(const uint8_t *data, size_t size, int *width, int *height);
+
 // The orientation tag of IFD0 (1..8); 0 when absent, invalid or unreadable.
 int ReadExifOrientation(const uint8_t *tiff, size_t size);
 

@@ -18,30 +18,6 @@ namespace {
 
 bool SniffJpeg(const uint8_t *d, size_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
 
-// The frame size from the first SOF marker, read before libjpeg so that a huge claim fails at
-// once, even when the rest of the file is missing.
-bool FrameSize(const uint8_t *d, size_t n, int *w, int *h)
-{
-    size_t pos = 2;
-    while (pos + 4 <= n) {
-        if (d[pos] != 0xFF) return false;
-        const uint8_t m = d[pos + 1];
-        if (m == 0xFF) { ++pos; continue; }
-        if ((m >= 0xD0 && m <= 0xD8) || m == 0x01) { pos += 2; continue; }
-        if (m == 0xDA || m == 0xD9) return false;
-        const size_t len = static_cast<size_t>(d[pos + 2]) << 8 | d[pos + 3];
-        const bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-        if (sof) {
-            if (len < 7 || pos + 9 > n) return false;
-            *h = d[pos + 5] << 8 | d[pos + 6];
-            *w = d[pos + 7] << 8 | d[pos + 8];
-            return true;
-        }
-        pos += 2 + len;
-    }
-    return false;
-}
-
 struct Progress {
     jpeg_progress_mgr pub;
     Target *target;
@@ -155,8 +131,9 @@ Status DecodeJpegInner(ByteView file, const DecodeRequest &request, Target &targ
 
 Status DecodeJpeg(ByteView file, const DecodeRequest &request, Target &target, DecodeInfo &info)
 {
+    // Read before libjpeg so that a huge claim fails at once, even when the rest is missing.
     int claimedW = 0, claimedH = 0;
-    if (FrameSize(file.data, file.size, &claimedW, &claimedH) && claimedW > 0 && claimedH > 0) {
+    if (JpegFrameSize(file.data, file.size, &claimedW, &claimedH) && claimedW > 0 && claimedH > 0) {
         info.width = claimedW;
         info.height = claimedH;
         if (Status s = CheckDimensions(claimedW, claimedH); !s) return s;
