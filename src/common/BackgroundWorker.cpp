@@ -50,9 +50,19 @@ public:
     {
         const int code = static_cast<int>(e->type());
         if (!IsWorkerCode(code)) return QObject::event(e);
+        if (!worker_) return true; // the worker is gone
         auto *we = static_cast<WorkerEvent *>(e);
+        ++worker_->dispatching_;
         worker_->Dispatch(code, we->A, we->B, we->Method);
+        // A handler that freed the worker left worker_ cleared.
+        if (worker_) --worker_->dispatching_;
         return true;
+    }
+
+    void Orphan()
+    {
+        worker_ = nullptr;
+        deleteLater();
     }
 
 private:
@@ -97,7 +107,11 @@ TBackgroundWorker::~TBackgroundWorker()
     }
     thread_.reset();
     working_ = false;
-    receiver_.reset();
+    // A handler may free its worker; the receiver is then still inside its own event.
+    if (dispatching_ > 0)
+        receiver_.release()->Orphan();
+    else
+        receiver_.reset();
 }
 
 void TBackgroundWorker::ReleaseWaits()
@@ -198,35 +212,30 @@ void TBackgroundWorker::PostAndWait(Signal &signal, int code, int32_t a, int32_t
 
 void TBackgroundWorker::Dispatch(int code, int32_t a, int32_t b, const TThreadMethod *method)
 {
-    struct SetOnExit {
-        Signal *s;
-        ~SetOnExit()
-        {
-            if (s) s->Set();
-        }
+    // A handler may free the worker; the waiting signal is then already released.
+    const std::weak_ptr<char> alive = lifeToken_;
+    auto release = [&alive](Signal &signal) {
+        if (!alive.expired()) signal.Set();
     };
     switch (code) {
     case WM_WORKER_FEEDBACK:
         if (OnWorkFeedback) OnWorkFeedback(this, a, b);
         break;
-    case WM_WORKER_FEEDBACK_WAIT: {
-        SetOnExit guard{&feedbackEvent_};
+    case WM_WORKER_FEEDBACK_WAIT:
         if (OnWorkFeedback) OnWorkFeedback(this, a, b);
+        release(feedbackEvent_);
         break;
-    }
     case WM_WORKER_PROGRESS:
         if (OnWorkProgress) OnWorkProgress(this, a);
         break;
-    case WM_WORKER_PROGRESS_WAIT: {
-        SetOnExit guard{&progressEvent_};
+    case WM_WORKER_PROGRESS_WAIT:
         if (OnWorkProgress) OnWorkProgress(this, a);
+        release(progressEvent_);
         break;
-    }
-    case WM_WORKER_SYNCHRONIZE: {
-        SetOnExit guard{&syncEvent_};
+    case WM_WORKER_SYNCHRONIZE:
         if (method && *method) (*method)();
+        release(syncEvent_);
         break;
-    }
     case WM_WORKER_COMPLETE:
         Release();
         if (OnWorkComplete) OnWorkComplete(this, a != 0);

@@ -98,6 +98,8 @@ private:
     std::unique_ptr<Receiver> receiver_;
     std::unique_ptr<TBackgroundWorkerThread> thread_;
     std::atomic<bool> working_{false}; // set from the start until the end of run is handled
+    int dispatching_ = 0;              // owner-thread handlers running (owner thread only)
+    std::shared_ptr<char> lifeToken_ = std::make_shared<char>(); // expires with the worker
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> pending_{false};
     std::atomic<bool> ownerGone_{false};

@@ -100,9 +100,7 @@ TEST(BuildFileList, TheInternetCacheFolderItselfIsListedPlainly)
     Populate(dir);
     NetworkProbe local(false);
     const QByteArray old = qgetenv("XDG_CACHE_HOME");
-    qputenv("XDG_CACHE_HOME", dir.Path().toUpper().toUtf8() == dir.Path().toUtf8()
-                                  ? dir.Path().toUtf8()
-                                  : dir.Path().toUtf8());
+    qputenv("XDG_CACHE_HOME", dir.Path().toUtf8());
     EXPECT_FALSE(IsLocalDrivePath(dir.Path() + "/"));
     EXPECT_TRUE(IsLocalDrivePath(dir.Path() + "/plain/"));
     TMyQuellShellList shellList;
@@ -210,7 +208,7 @@ TEST_F(FolderChange, DeletedPictureNearTheCurrentOneIsDropped)
         banner.calls.clear();
         SCOPED_TRACE(c.deleted);
         QFile::remove(P(c.deleted));
-        Apply(fckDeleted, P(c.deleted).toUpper() == P(c.deleted) ? P(c.deleted) : P(c.deleted));
+        Apply(fckDeleted, P(c.deleted));
         EXPECT_EQ(FileList().size(), 9);
         EXPECT_FALSE(FileList().contains(P(c.deleted)));
         EXPECT_EQ(FileIndex().load(), c.indexAfter);
@@ -241,7 +239,7 @@ TEST_F(FolderChange, DeleteReportsThatChangeNothing)
 TEST_F(FolderChange, RenamedPictureKeepsItsPlace)
 {
     const QString moved = dir.File("moved.jpg");
-    Apply(fckRenamed, P(3).toUpper() == P(3) ? P(3) : P(3), moved);
+    Apply(fckRenamed, P(3), moved);
     EXPECT_EQ(FileList()[3], moved);
     Apply(fckRenamed, P(4), dir.File("p4.txt")); // to a name that is no picture: kept
     EXPECT_EQ(FileList()[4], dir.File("p4.txt"));

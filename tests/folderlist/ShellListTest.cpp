@@ -145,11 +145,12 @@ TEST(ShellList, ExpandShortPathGivesTheCanonicalPath)
     ExpandShortPath(path);
     EXPECT_EQ(path, QFileInfo(real).canonicalFilePath());
 
-    QString noTilde = dir.Path() + "/PHOTOS~1/../real/a~1.jpg";
-    noTilde.replace("PHOTOS~1", "real");
-    const QString before = noTilde;
-    ExpandShortPath(noTilde); // without "~" nothing changes
-    EXPECT_EQ(noTilde, before);
+    // Without "~" nothing changes, not even a path through a link.
+    dir.Write("real/plain.jpg", "x");
+    ASSERT_EQ(symlink("real", (dir.Path() + "/alias").toUtf8().constData()), 0);
+    QString noTilde = dir.Path() + "/alias/plain.jpg";
+    ExpandShortPath(noTilde);
+    EXPECT_EQ(noTilde, dir.Path() + "/alias/plain.jpg");
 
     QString missing = dir.Path() + "/NOSUCH~1/x.jpg";
     const QString missingBefore = missing;

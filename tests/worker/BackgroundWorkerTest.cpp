@@ -235,6 +235,32 @@ TEST(BackgroundWorker, DestructionWhileWorkingStopsTheWorkWithoutCompletion)
     }
 }
 
+TEST(BackgroundWorker, HandlersMayFreeTheWorker)
+{
+    // The owner frees the worker from its own handlers: the completion, and a feedback the
+    // work waits for.
+    for (bool inFeedback : {false, true}) {
+        SCOPED_TRACE(inFeedback);
+        auto *w = new TBackgroundWorker;
+        bool freed = false;
+        w->OnWork = [](TBackgroundWorker *sender) { sender->ReportFeedbackWait(1, 1); };
+        auto free = [&](TBackgroundWorker *sender) {
+            delete sender;
+            freed = true;
+        };
+        if (inFeedback)
+            w->OnWorkFeedback = [&](TBackgroundWorker *s, int32_t, int32_t) { free(s); };
+        else
+            w->OnWorkComplete = [&](TBackgroundWorker *s, bool) { free(s); };
+        w->RunWorkerAsync();
+        const auto t0 = std::chrono::steady_clock::now();
+        while (!freed && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(freed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST(BackgroundWorkerDeathTest, ClosingWaitEndsTheProcessAfterThreeSeconds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
