@@ -55,8 +55,8 @@ void SetMaxPixels(uint64_t limit);
 
 // Where a reader puts the picture: Begin gives storage for width x height 24-bit BGR rows (top
 // to bottom) and the distance between rows, or null (the reader then fails with OutOfMemory).
-// The reader fills DecodeInfo (frame count, stored size, orientation) before calling Begin, and
-// writes every row. Begin's size may be smaller than the stored size when the reader used the
+// The reader fills DecodeInfo's stored size and orientation before calling Begin and its frame
+// count by the time it returns, and writes every row. Begin's size may be smaller than the stored size when the reader used the
 // request's box (JPEG DCT scaling, a raw preview). Aborted() is cheap and is asked every few
 // rows; when it returns true the reader stops with ErrorCode::Aborted.
 class Target {

@@ -165,6 +165,10 @@ Status LoadPictureBytes(ByteView bytes, int extensionCode, const LoadRequest &re
     const bool swap = SwapsSides(IsValidOrientation(info.orientation) ? info.orientation : 1);
     result.width = swap ? info.height : info.width;
     result.height = swap ? info.width : info.height;
+    if (result.width <= 0 || result.height <= 0) { // a reader that left the size out
+        result.width = result.bitmapWidth;
+        result.height = result.bitmapHeight;
+    }
     return Status::Ok();
 }
 

@@ -100,10 +100,8 @@ std::string Choice(long v, std::initializer_list<std::pair<long, const char *>> 
 std::string ExposureText(double seconds)
 {
     if (seconds <= 0) return {};
-    if (seconds < 1) {
-        const double denom = 1.0 / seconds;
-        return "1/" + Fixed(std::round(denom * 10) / 10, 1) + " 秒";
-    }
+    // Short times as a fraction ("1/125 秒"), longer ones as a decimal ("0.5 秒", "2 秒").
+    if (seconds < 0.3) return "1/" + Fixed(std::round(10.0 / seconds) / 10, 1) + " 秒";
     return Fixed(seconds, 1) + " 秒";
 }
 

@@ -53,7 +53,7 @@ void PutRgbaRows(const uint32_t *raster, int w, int rows, uint8_t *bits, int str
 }
 
 Status ReadScanlines(TIFF *t, const tiff::Memory &m, Target &target, uint8_t *bits, int stride, int w, int h,
-                     uint16_t photometric, uint16_t bps, uint16_t spp)
+                     uint16_t photometric, uint16_t bps, uint16_t spp, bool premultiplied)
 {
     const tmsize_t lineSize = TIFFScanlineSize(t);
     if (lineSize <= 0) return Failure(m, "扫描行大小无效");
@@ -81,7 +81,12 @@ Status ReadScanlines(TIFF *t, const tiff::Memory &m, Target &target, uint8_t *bi
         if (photometric == PHOTOMETRIC_RGB) {
             if (static_cast<size_t>(w) * spp > line.size()) return Failure(m, "扫描行大小无效");
             for (int x = 0; x < w; ++x, s += spp, d += 3) {
-                if (spp >= 4) { // associated or unassociated alpha: show it over white
+                if (spp >= 4 && premultiplied) { // colour already multiplied by alpha
+                    const unsigned white = 255 - s[3];
+                    d[0] = static_cast<uint8_t>(std::min(255u, s[2] + white));
+                    d[1] = static_cast<uint8_t>(std::min(255u, s[1] + white));
+                    d[2] = static_cast<uint8_t>(std::min(255u, s[0] + white));
+                } else if (spp >= 4) { // alpha: show it over white
                     d[0] = OverWhite(s[2], s[3]); d[1] = OverWhite(s[1], s[3]); d[2] = OverWhite(s[0], s[3]);
                 } else {
                     d[0] = s[2]; d[1] = s[1]; d[2] = s[0];
@@ -185,7 +190,9 @@ Status DecodeTiff(ByteView file, const DecodeRequest &request, Target &target, D
     int stride = 0;
     uint8_t *bits = target.Begin(static_cast<int>(w), static_cast<int>(h), &stride);
     if (!bits) return Status::Fail(ErrorCode::OutOfMemory, "无法分配位图内存");
-    if (plain) return ReadScanlines(t, m, target, bits, stride, static_cast<int>(w), static_cast<int>(h), photometric, bps, spp);
+    const bool premultiplied = extraCount > 0 && extra && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    if (plain)
+        return ReadScanlines(t, m, target, bits, stride, static_cast<int>(w), static_cast<int>(h), photometric, bps, spp, premultiplied);
     return ReadRgba(t, m, target, bits, stride, static_cast<int>(w), static_cast<int>(h), alpha);
 }
 
