@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <algorithm>
 #include <chrono>
@@ -332,12 +333,14 @@ void TfrmViewBanner::RedrawCurrentSlot()
 
 void TfrmViewBanner::BannerShowIndex(int a)
 {
-    // A new round never starts while the threads of the last one still draw.
+    // A new round never starts while the threads of the last one still draw. Events are
+    // handled meanwhile, and one of them may close the window and free this frame.
+    QPointer<TfrmViewBanner> alive(this);
     while (BannerThreadCount.load() > 0) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (Startup().HostGone) return;
+    if (!alive || Startup().HostGone) return;
 
     const TBannerPlan plan = PlanBannerRound(ImageBanner->Tag, a);
     for (const TBannerCopy &c : plan.copies) CopySlot(c.from, c.to);
