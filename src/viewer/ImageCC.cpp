@@ -279,17 +279,37 @@ bool TImageCC::RenderFrame()
     PaintingGuard guard(painting_);
     const int cw = CtrlWidth(), ch = CtrlHeight();
     if (frame_.Width() != cw || frame_.Height() != ch) frame_.SetSize(cw, ch);
-    frame_.Fill(static_cast<uint8_t>(background_.blue()), static_cast<uint8_t>(background_.green()),
-                static_cast<uint8_t>(background_.red()));
     if (frame_.Empty()) return true;
     if (movie_) {
+        FillBackground({});
         PaintGraphic();
         return true;
     }
     std::lock_guard lock(bitmap_.CanvasLock());
-    if (bitmap_.Width() == 0) return true;
-    PaintBitmap();
+    if (bitmap_.Width() == 0 || !PaintBitmap()) FillBackground({});
     return true;
+}
+
+void TImageCC::FillBackground(const TRect &keep)
+{
+    const uint8_t b = static_cast<uint8_t>(background_.blue()), g = static_cast<uint8_t>(background_.green()),
+                  r = static_cast<uint8_t>(background_.red());
+    const TRect k = keep.Intersected({0, 0, frame_.Width(), frame_.Height()});
+    for (int y = 0; y < frame_.Height(); ++y) {
+        uint8_t *p = frame_.ScanLine(y);
+        const bool inside = y >= k.Top && y < k.Bottom;
+        for (int x = 0; x < frame_.Width(); ++x, p += 3) {
+            if (inside && x == k.Left) {
+                // The picture covers this span; skip it.
+                x = k.Right - 1;
+                p += static_cast<size_t>(k.Width() - 1) * 3;
+                continue;
+            }
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+    }
 }
 
 void TImageCC::PaintGraphic()
@@ -310,15 +330,18 @@ void TImageCC::PaintGraphic()
     StretchBlt(frame_, r, frame, {0, 0, frame.Width(), frame.Height()});
 }
 
-void TImageCC::PaintBitmap()
+bool TImageCC::PaintBitmap()
 {
     const int bmpW = bitmap_.Width(), bmpH = bitmap_.Height();
     const TDisplaySize ds = CalcDisplaySize();
-    if (!ds.Ok) return;
+    if (!ds.Ok) return false;
     CalcPaintRects(ds, bmpW, bmpH, offsX_, offsY_, srcRect_, dstRect_);
     const int sw = srcRect_.Width(), sh = srcRect_.Height();
-    if (sw <= 0 || sh <= 0) return;
+    if (sw <= 0 || sh <= 0) return false;
     const int dw = dstRect_.Width(), dh = dstRect_.Height();
+    // Every pixel of the destination rectangle is written below; only the margins need the
+    // background, which keeps a drag repaint to one pass over the frame.
+    FillBackground(dstRect_);
     // The scale this paint draws at. The styles that compute their size take it as their zoom;
     // under ccvsFree the zoom in force stays as set: the ratio carries the truncation of the
     // visible source width and would make a set zoom read back wrong and creep.
@@ -328,11 +351,11 @@ void TImageCC::PaintBitmap()
     if (dw >= 2 * sw || dh >= 2 * sh) {
         // Double size and more: pixels replicated straight from the bitmap, no cache.
         StretchBlt(frame_, dstRect_, bitmap_, srcRect_);
-        return;
+        return true;
     }
     if (sw == dw && sh == dh) {
         BitBlt(frame_, dstRect_.Left, dstRect_.Top, dw, dh, bitmap_, srcRect_.Left, srcRect_.Top);
-        return;
+        return true;
     }
     if (cacheDirty_ || cache_.Empty()) {
         const int cacheW = RoundToInt(bmpW * sx), cacheH = RoundToInt(bmpH * sy);
@@ -340,6 +363,11 @@ void TImageCC::PaintBitmap()
         ResampleBitmap(cache_, bitmap_, cacheW, filter, cacheH);
         ++resampleCount_;
         cacheDirty_ = false;
+    }
+    if (cache_.Empty()) {
+        // No memory for the cache: show the picture unsmoothed rather than not at all.
+        StretchBlt(frame_, dstRect_, bitmap_, srcRect_);
+        return true;
     }
     TRect c{RoundToInt(srcRect_.Left * sx), RoundToInt(srcRect_.Top * sy), RoundToInt(srcRect_.Right * sx),
             RoundToInt(srcRect_.Bottom * sy)};
@@ -355,6 +383,7 @@ void TImageCC::PaintBitmap()
     keepInside(c.Top, c.Bottom, cache_.Height());
     const TRect dst = dstRect_.Intersected({0, 0, frame_.Width(), frame_.Height()});
     StretchBlt(frame_, dst, cache_, c);
+    return true;
 }
 
 void TImageCC::paintEvent(QPaintEvent *)

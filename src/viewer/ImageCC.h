@@ -125,7 +125,8 @@ private:
     void MouseDownAt(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, QPointF pos,
                      QPointF globalPos, bool doubleClick);
     void ZoomPeek(int x, int y);
-    void PaintBitmap();
+    bool PaintBitmap(); // false when nothing was drawn
+    void FillBackground(const TRect &keep);
     void PaintGraphic();
     void SetScreenCursor(int id);
     int ToDevice(double logical) const;
