@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
@@ -35,6 +36,23 @@ bool Exists(const QString &fileName)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(fileName).constData(), &st) == 0;
+}
+
+// The reason of a failed file operation in the user's words.
+QString ReasonText(const fileop::TOutcome &outcome)
+{
+    switch (outcome.Error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("没有访问权限。");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("磁盘空间不足。");
+    case EROFS: return QStringLiteral("目标位于只读的磁盘上。");
+    case ENOENT: return QStringLiteral("文件或文件夹不存在。");
+    case EISDIR: return QStringLiteral("这是一个文件夹。");
+    case ENAMETOOLONG: return QStringLiteral("文件名太长。");
+    case EIO: return QStringLiteral("读写磁盘时出错。");
+    default: return QStringLiteral("系统错误：%1").arg(outcome.ErrorText);
+    }
 }
 
 // Files smaller than this copy too fast to need a progress dialog.
@@ -110,7 +128,7 @@ bool CopyOrMoveFile(const QString &source, const QString &target, bool move, boo
         move ? fileop::MoveFile(source, destination, progress) : fileop::CopyFile(source, destination, progress);
     dialog.reset();
     if (outcome.Result == fileop::TResult::frCancelled) return false;
-    if (!outcome.Ok()) return fail(outcome.ErrorText);
+    if (!outcome.Ok()) return fail(ReasonText(outcome));
     return true;
 }
 

@@ -15,8 +15,8 @@ namespace ostra::fileop {
 
 namespace {
 
-TOutcome Failed(int err) { return {TResult::frFailed, QString::fromLocal8Bit(std::strerror(err))}; }
-TOutcome Done() { return {TResult::frOk, {}}; }
+TOutcome Failed(int err) { return {TResult::frFailed, err, QString::fromLocal8Bit(std::strerror(err))}; }
+TOutcome Done() { return {TResult::frOk, 0, {}}; }
 
 QByteArray Native(const QString &path) { return QFile::encodeName(path); }
 
@@ -90,7 +90,7 @@ TOutcome CopyFile(const QString &source, const QString &target, const TProgress 
         if (n == 0) break;
         if (!WriteAll(out, buffer.constData(), n)) return abandon(Failed(errno));
         done += n;
-        if (progress && !progress(done, st.st_size)) return abandon({TResult::frCancelled, {}});
+        if (progress && !progress(done, st.st_size)) return abandon({TResult::frCancelled, 0, {}});
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::fchmod(out, st.st_mode & 0777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)

@@ -13,6 +13,7 @@ enum class TResult { frOk, frCancelled, frFailed };
 
 struct TOutcome {
     TResult Result = TResult::frFailed;
+    int Error = 0;     // errno on frFailed
     QString ErrorText; // the system's reason on frFailed
     bool Ok() const { return Result == TResult::frOk; }
 };

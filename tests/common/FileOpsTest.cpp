@@ -1,6 +1,7 @@
 // Copy, move, trash and delete.
 #include "common/uQuellFileLib.h"
 #include "common/uQuellMirelLib.h"
+#include "platform/FileOperation.h"
 
 #include "ChildProcess.h"
 #include "TestFiles.h"
@@ -210,4 +211,43 @@ TEST(DeleteNow, RemovesReadOnlyFilesButNotFolders)
     EXPECT_FALSE(DeleteFileNow(dir.Path()));
     EXPECT_TRUE(QFileInfo(dir.Path()).isDir());
     EXPECT_FALSE(DeleteFileNow(""));
+}
+
+TEST(CopyOrMove, CancelledCopyLeavesTargetAndFolderAsTheyWere)
+{
+    TempFolder dir;
+    const QString src = MakeSource(dir, "big.jpg", QByteArray(5 << 20, 'b'));
+    const QString dst = dir.Write("out/big.jpg", "old");
+    int calls = 0;
+    const auto outcome = fileop::CopyFile(src, dst, [&](qint64 done, qint64 total) {
+        EXPECT_LE(done, total);
+        return ++calls < 2;
+    });
+    EXPECT_EQ(outcome.Result, fileop::TResult::frCancelled);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(ReadAll(dst), "old");
+    EXPECT_EQ(QDir(dir.Path() + "/out").entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // The same copy not quiet runs with its progress dialog and asks before replacing.
+    TBoxes boxes;
+    EXPECT_TRUE(CopyOrMoveFile(src, dst, false, false));
+    EXPECT_EQ(ReadAll(dst).size(), 5 << 20);
+    EXPECT_EQ(boxes.Seen.size(), 1);
+}
+
+TEST(CopyOrMove, FailureIsExplainedInChinese)
+{
+    TempFolder dir;
+    const QString src = MakeSource(dir, "a.jpg", "x");
+    QDir().mkdir(dir.Path() + "/locked");
+    ::chmod(QFile::encodeName(dir.Path()).constData(), 0755);
+    ::chmod(QFile::encodeName(dir.Path() + "/locked").constData(), 0555);
+    ::chmod(QFile::encodeName(src).constData(), 0644);
+    const int r = ostra::test::RunInChild([&] {
+        TBoxes boxes;
+        const bool ok = CopyOrMoveFile(src, dir.Path() + "/locked", false, false);
+        if (ok || boxes.Seen.size() != 1) return 1;
+        return boxes.Seen[0].second.endsWith(QStringLiteral("没有访问权限。")) ? 0 : 2;
+    }, true);
+    EXPECT_EQ(r, 0);
 }
