@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "OstraImageApi.h"
 #include "core/Format.h"
 #include "core/Loader.h"
+#include "exif/ExifBlock.h"
 
 extern char **environ;
 
@@ -87,7 +89,13 @@ std::string FindSourcePhoto()
             if (ext != ".jpg" && ext != ".JPG" && ext != ".jpeg") continue;
             // Abstract art compresses unlike a photo; prefer nature pictures.
             if (it->path().string().find("abstract") != std::string::npos) continue;
-            const uintmax_t size = it->file_size(ec);
+            // The most pixels wins (read from the JPEG frame header).
+            std::ifstream f(it->path(), std::ios::binary);
+            std::vector<uint8_t> head(1 << 16);
+            f.read(reinterpret_cast<char *>(head.data()), static_cast<std::streamsize>(head.size()));
+            int w = 0, h = 0;
+            if (!oimg::JpegFrameSize(head.data(), static_cast<size_t>(f.gcount()), &w, &h)) continue;
+            const uintmax_t size = static_cast<uintmax_t>(w) * h;
             if (size > bestSize) { bestSize = size; best = it->path().string(); }
         }
     }
@@ -136,7 +144,8 @@ bool MakePhoto(const Pixels &src, int w, int h, const std::string &path)
 
 std::u16string Wide(const std::string &s) { return std::u16string(s.begin(), s.end()); } // ASCII temp paths
 
-bool RunDjpeg(const std::vector<std::string> &args)
+// Runs djpeg; adds the child's CPU time (user + system) to *cpu.
+bool RunDjpeg(const std::vector<std::string> &args, double *cpu)
 {
     std::vector<char *> argv;
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -144,7 +153,9 @@ bool RunDjpeg(const std::vector<std::string> &args)
     pid_t pid = 0;
     if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv.data(), environ) != 0) return false;
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage ru {};
+    if (wait4(pid, &status, 0, &ru) != pid) return false;
+    *cpu += ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -172,25 +183,32 @@ void BM_Djpeg(benchmark::State &state, const Photo *photo, const char *scale)
     std::vector<std::string> args = {"djpeg"};
     if (scale) args.insert(args.end(), {"-scale", scale});
     args.insert(args.end(), {"-outfile", "/dev/null", photo->path});
+    double cpu = 0;
     for (auto _ : state)
-        if (!RunDjpeg(args)) {
+        if (!RunDjpeg(args, &cpu)) {
             state.SkipWithError("djpeg failed (install libjpeg-turbo-progs)");
             break;
         }
+    // The child's CPU time, comparable with the process CPU time of our runs.
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 // Collects each run's time so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> wall, cpu; // milliseconds
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
                 std::string name = r.benchmark_name();
-                const size_t suffix = name.find("/real_time");
-                if (suffix != std::string::npos) name.erase(suffix);
-                seconds[name] = r.GetAdjustedRealTime() / 1e3; // reported in milliseconds
+                for (const char *suffix : {"/process_time", "/real_time"}) {
+                    const size_t at = name.find(suffix);
+                    if (at != std::string::npos) name.erase(at);
+                }
+                wall[name] = r.GetAdjustedRealTime();
+                const auto child = r.counters.find("child_cpu_ms");
+                cpu[name] = child != r.counters.end() ? static_cast<double>(child->second) : r.GetAdjustedCPUTime();
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -266,23 +284,26 @@ int main(int argc, char **argv)
     src = Pixels{};
 
     for (const Photo &p : g_photos) {
-        benchmark::RegisterBenchmark(("fit/ostra/" + p.label).c_str(), BM_Ostra, &p, 1920, 1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("fit/ostra/" + p.label).c_str(), BM_Ostra, &p, 1920, 1080)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
         benchmark::RegisterBenchmark(("fit/djpeg/" + p.label).c_str(), BM_Djpeg, &p, "1/2")->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("full/ostra/" + p.label).c_str(), BM_Ostra, &p, 0, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("full/ostra/" + p.label).c_str(), BM_Ostra, &p, 0, 0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
         benchmark::RegisterBenchmark(("full/djpeg/" + p.label).c_str(), BM_Djpeg, &p, nullptr)->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("thumb28/ostra/" + p.label).c_str(), BM_Ostra, &p, 28, 28)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("thumb28/ostra/" + p.label).c_str(), BM_Ostra, &p, 28, 28)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
         benchmark::RegisterBenchmark(("thumb28/djpeg/" + p.label).c_str(), BM_Djpeg, &p, "1/8")->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nratio ostra / djpeg (aim: fit <= 1.2, full and thumbnail <= 1.1)\n");
+    std::printf("  wall time counts our second core; CPU time is steadier on a busy machine\n");
     for (const char *what : {"fit", "full", "thumb28"})
         for (const Photo &p : g_photos) {
             const std::string a = std::string(what) + "/ostra/" + p.label, b = std::string(what) + "/djpeg/" + p.label;
-            if (reporter.seconds.count(a) && reporter.seconds.count(b) && reporter.seconds[b] > 0)
-                std::printf("  %-8s %-5s %.2f  (%.1f ms vs %.1f ms)\n", what, p.label.c_str(), reporter.seconds[a] / reporter.seconds[b],
-                            reporter.seconds[a] * 1e3, reporter.seconds[b] * 1e3);
+            auto &w = reporter.wall;
+            auto &c = reporter.cpu;
+            if (!w.count(a) || !w.count(b) || w[b] <= 0 || c[b] <= 0) continue;
+            std::printf("  %-8s %-5s wall %.2f (%.1f ms vs %.1f ms)   cpu %.2f (%.1f ms vs %.1f ms)\n", what, p.label.c_str(), w[a] / w[b],
+                        w[a], w[b], c[a] / c[b], c[a], c[b]);
         }
     std::printf("\n");
     for (const Photo &p : g_photos) PrintPeakMemory(p, 1920, 1080);

@@ -77,26 +77,50 @@ void BuildEnlarge(Axis &a, int src, int dst, uint32_t total)
 
 struct Plan {
     Axis x, y;
+    bool wide = false;       // 64-bit sums (many taps); else 32-bit sums with fixed tap counts
+    int tapsX = 0;           // fast path: every output column reads tapsX samples (zero-padded)
+    std::vector<uint32_t> flatX; // fast path: tapsX weights per output column
     uint64_t half = 0;
-    int shift = 0;          // divide by shifting when the divisor is a power of two
+    int shift = 0;           // divide by shifting when the divisor is a power of two
     uint64_t reciprocal = 0; // else multiply by ceil(2^40 / divisor) and shift by 40
 };
 
-constexpr uint32_t kTotalY = 1u << 14; // vertical sums stay below 2^22 in 32 bits
-constexpr uint32_t kTotalX = 1u << 16;
+// Up to this many taps per output, sums stay in 32 bits with 12-bit weights (error below 0.2 of
+// a level for every reduction up to 4:1); wider filters (big thumbnails of huge pictures) use
+// 16-bit weights in 64-bit sums.
+constexpr int kFastTaps = 8;
+
+int MaxTaps(const Axis &a) { return a.count.empty() ? 0 : *std::max_element(a.count.begin(), a.count.end()); }
 
 void MakePlan(Plan &p, int sw, int sh, int dw, int dh)
 {
     const bool intX = dw <= sw && sw % dw == 0, intY = dh <= sh && sh % dh == 0;
     const uint64_t kx = intX ? sw / dw : 0, ky = intY ? sh / dh : 0;
-    uint32_t tx = kTotalX, ty = kTotalY;
-    if (intX && intY && kx * ky < (1u << 16)) {
+    const bool exact = intX && intY && kx * ky < (1u << 16);
+    // Tap counts do not depend on the totals; find them first.
+    auto build = [&](uint32_t tx, uint32_t ty) {
+        if (dw <= sw) BuildReduce(p.x, sw, dw, tx); else BuildEnlarge(p.x, sw, dw, tx);
+        if (dh <= sh) BuildReduce(p.y, sh, dh, ty); else BuildEnlarge(p.y, sh, dh, ty);
+    };
+    uint32_t tx = 1u << 12, ty = 1u << 12;
+    if (exact) {
         // Whole factors: plain sums of kx * ky samples, divided exactly at the end.
         tx = static_cast<uint32_t>(kx);
         ty = static_cast<uint32_t>(ky);
     }
-    if (dw <= sw) BuildReduce(p.x, sw, dw, tx); else BuildEnlarge(p.x, sw, dw, tx);
-    if (dh <= sh) BuildReduce(p.y, sh, dh, ty); else BuildEnlarge(p.y, sh, dh, ty);
+    build(tx, ty);
+    p.tapsX = MaxTaps(p.x);
+    p.wide = p.tapsX > kFastTaps || MaxTaps(p.y) > kFastTaps;
+    if (p.wide && !exact) {
+        tx = 1u << 16;
+        ty = 1u << 14;
+        build(tx, ty);
+    }
+    if (!p.wide) {
+        p.flatX.assign(static_cast<size_t>(dw) * p.tapsX, 0);
+        for (int i = 0; i < dw; ++i)
+            for (int t = 0; t < p.x.count[i]; ++t) p.flatX[static_cast<size_t>(i) * p.tapsX + t] = p.x.weight[p.x.offset[i] + t];
+    }
     const uint64_t divisor = static_cast<uint64_t>(tx) * ty;
     p.half = divisor / 2;
     if ((divisor & (divisor - 1)) == 0) {
@@ -108,50 +132,133 @@ void MakePlan(Plan &p, int sw, int sh, int dw, int dh)
     }
 }
 
+// Vertical pass: acc = weighted sum of the source rows of one output row. Rows are taken three
+// at a time so the accumulator is read and written once per three rows.
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void Vertical(uint32_t *a, size_t n, const uint8_t *src, int srcStride, int first, int count, const uint32_t *w)
+{
+    int t = 0;
+    bool assigned = false;
+    while (t < count) {
+        const uint8_t *r0 = src + static_cast<size_t>(first + t) * srcStride;
+        const uint32_t w0 = w[t];
+        if (count - t >= 3) {
+            const uint8_t *r1 = r0 + srcStride, *r2 = r1 + srcStride;
+            const uint32_t w1 = w[t + 1], w2 = w[t + 2];
+            if (!assigned) for (size_t i = 0; i < n; ++i) a[i] = w0 * r0[i] + w1 * r1[i] + w2 * r2[i];
+            else for (size_t i = 0; i < n; ++i) a[i] += w0 * r0[i] + w1 * r1[i] + w2 * r2[i];
+            t += 3;
+        } else if (count - t == 2) {
+            const uint8_t *r1 = r0 + srcStride;
+            const uint32_t w1 = w[t + 1];
+            if (!assigned) for (size_t i = 0; i < n; ++i) a[i] = w0 * r0[i] + w1 * r1[i];
+            else for (size_t i = 0; i < n; ++i) a[i] += w0 * r0[i] + w1 * r1[i];
+            t += 2;
+        } else {
+            if (!assigned) for (size_t i = 0; i < n; ++i) a[i] = w0 * r0[i];
+            else for (size_t i = 0; i < n; ++i) a[i] += w0 * r0[i];
+            t += 1;
+        }
+        assigned = true;
+    }
+}
+
+inline uint8_t Finish(const Plan &p, uint64_t s)
+{
+    return static_cast<uint8_t>(p.shift >= 0 ? (s + p.half) >> p.shift : ((s + p.half) * p.reciprocal) >> 40);
+}
+
+// Horizontal pass with a fixed number of taps per output (zero weights pad the short ones; the
+// accumulator row has room for them past its end). The three channels of a pixel go through one
+// four-lane vector; the fourth lane is ignored.
+typedef uint32_t V4 __attribute__((vector_size(16)));
+
+template <int N>
+__attribute__((always_inline)) inline void HorizontalFast(const Plan &p, const uint32_t *a, uint8_t *d, int dw)
+{
+    const uint32_t *w = p.flatX.data();
+    const int32_t *first = p.x.first.data();
+    if (p.shift < 0) { // whole factors that are not powers of two: exact division
+        for (int x = 0; x < dw; ++x, w += N, d += 3) {
+            const uint32_t *s = a + static_cast<size_t>(first[x]) * 3;
+            uint32_t s0 = 0, s1 = 0, s2 = 0;
+            for (int t = 0; t < N; ++t) {
+                s0 += w[t] * s[t * 3];
+                s1 += w[t] * s[t * 3 + 1];
+                s2 += w[t] * s[t * 3 + 2];
+            }
+            d[0] = Finish(p, s0);
+            d[1] = Finish(p, s1);
+            d[2] = Finish(p, s2);
+        }
+        return;
+    }
+    const uint32_t half = static_cast<uint32_t>(p.half);
+    const uint32_t shift = static_cast<uint32_t>(p.shift);
+    for (int x = 0; x < dw; ++x, w += N, d += 3) {
+        const uint32_t *s = a + static_cast<size_t>(first[x]) * 3;
+        V4 sum = {half, half, half, half};
+        for (int t = 0; t < N; ++t) {
+            V4 v;
+            std::memcpy(&v, s + t * 3, sizeof v);
+            sum += v * w[t];
+        }
+        sum >>= shift;
+        d[0] = static_cast<uint8_t>(sum[0]);
+        d[1] = static_cast<uint8_t>(sum[1]);
+        d[2] = static_cast<uint8_t>(sum[2]);
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void HorizontalRow(const Plan &p, const uint32_t *a, uint8_t *d, int dw)
+{
+    switch (p.tapsX) {
+    case 1: HorizontalFast<1>(p, a, d, dw); break;
+    case 2: HorizontalFast<2>(p, a, d, dw); break;
+    case 3: HorizontalFast<3>(p, a, d, dw); break;
+    case 4: HorizontalFast<4>(p, a, d, dw); break;
+    case 5: HorizontalFast<5>(p, a, d, dw); break;
+    case 6: HorizontalFast<6>(p, a, d, dw); break;
+    case 7: HorizontalFast<7>(p, a, d, dw); break;
+    default: HorizontalFast<8>(p, a, d, dw); break;
+    }
+}
+
+void HorizontalWide(const Plan &p, const uint32_t *a, uint8_t *d, int dw)
+{
+    for (int x = 0; x < dw; ++x) {
+        const uint32_t *src3 = a + static_cast<size_t>(p.x.first[x]) * 3;
+        const uint32_t *wx = p.x.weight.data() + p.x.offset[x];
+        const int cx = p.x.count[x];
+        uint64_t s0 = 0, s1 = 0, s2 = 0;
+        for (int t = 0; t < cx; ++t) {
+            const uint64_t w = wx[t];
+            s0 += w * src3[t * 3];
+            s1 += w * src3[t * 3 + 1];
+            s2 += w * src3[t * 3 + 2];
+        }
+        d[x * 3] = Finish(p, s0);
+        d[x * 3 + 1] = Finish(p, s1);
+        d[x * 3 + 2] = Finish(p, s2);
+    }
+}
+
 void RunRows(const Plan &p, const uint8_t *src, int sw, int srcStride, uint8_t *dst, int dw, int dstStride, int y0,
              int y1)
 {
     const size_t n = static_cast<size_t>(sw) * 3;
-    std::vector<uint32_t> acc(n);
+    std::vector<uint32_t> acc(n + static_cast<size_t>(kFastTaps) * 3 + 1, 0);
     uint32_t *a = acc.data();
     for (int y = y0; y < y1; ++y) {
-        // Vertical: weighted sum of the source rows of this output row (vectorises well).
-        const int first = p.y.first[y], count = p.y.count[y];
-        const uint32_t *wy = p.y.weight.data() + p.y.offset[y];
-        {
-            const uint8_t *s = src + static_cast<size_t>(first) * srcStride;
-            const uint32_t w = wy[0];
-            for (size_t i = 0; i < n; ++i) a[i] = w * s[i];
-        }
-        for (int t = 1; t < count; ++t) {
-            const uint8_t *s = src + static_cast<size_t>(first + t) * srcStride;
-            const uint32_t w = wy[t];
-            if (w == 0) continue;
-            for (size_t i = 0; i < n; ++i) a[i] += w * s[i];
-        }
-        // Horizontal.
+        Vertical(a, n, src, srcStride, p.y.first[y], p.y.count[y], p.y.weight.data() + p.y.offset[y]);
         uint8_t *d = dst + static_cast<size_t>(y) * dstStride;
-        for (int x = 0; x < dw; ++x) {
-            const uint32_t *src3 = a + static_cast<size_t>(p.x.first[x]) * 3;
-            const uint32_t *wx = p.x.weight.data() + p.x.offset[x];
-            const int cx = p.x.count[x];
-            uint64_t s0 = 0, s1 = 0, s2 = 0;
-            for (int t = 0; t < cx; ++t) {
-                const uint64_t w = wx[t];
-                s0 += w * src3[t * 3];
-                s1 += w * src3[t * 3 + 1];
-                s2 += w * src3[t * 3 + 2];
-            }
-            if (p.shift >= 0) {
-                d[x * 3] = static_cast<uint8_t>((s0 + p.half) >> p.shift);
-                d[x * 3 + 1] = static_cast<uint8_t>((s1 + p.half) >> p.shift);
-                d[x * 3 + 2] = static_cast<uint8_t>((s2 + p.half) >> p.shift);
-            } else {
-                d[x * 3] = static_cast<uint8_t>(((s0 + p.half) * p.reciprocal) >> 40);
-                d[x * 3 + 1] = static_cast<uint8_t>(((s1 + p.half) * p.reciprocal) >> 40);
-                d[x * 3 + 2] = static_cast<uint8_t>(((s2 + p.half) * p.reciprocal) >> 40);
-            }
-        }
+        if (p.wide) HorizontalWide(p, a, d, dw);
+        else HorizontalRow(p, a, d, dw);
     }
 }
 

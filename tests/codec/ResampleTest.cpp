@@ -51,7 +51,7 @@ Picture ReferenceArea(const Picture &s, int dw, int dh)
 TEST(AreaResample, WholeFactorsGiveTheExactRoundedMean)
 {
     struct Case { int sw, sh, dw, dh; };
-    for (const Case c : {Case{12, 9, 4, 3}, Case{8, 8, 1, 1}, Case{30, 10, 10, 10}, Case{7, 21, 7, 3}, Case{600, 400, 150, 100}}) {
+    for (const Case c : {Case{12, 9, 4, 3}, Case{8, 8, 1, 1}, Case{30, 10, 10, 10}, Case{7, 21, 7, 3}, Case{600, 400, 150, 100}, Case{40, 60, 2, 3}}) {
         const Picture src = Noise(c.sw, c.sh, static_cast<unsigned>(c.sw * 31 + c.dh));
         const Picture out = Resample(src, c.dw, c.dh);
         const int kx = c.sw / c.dw, ky = c.sh / c.dh;

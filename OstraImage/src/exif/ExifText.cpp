@@ -101,7 +101,7 @@ std::string ExposureText(double seconds)
 {
     if (seconds <= 0) return {};
     // Short times as a fraction ("1/125 秒"), longer ones as a decimal ("0.5 秒", "2 秒").
-    if (seconds < 0.3) return "1/" + Fixed(std::round(10.0 / seconds) / 10, 1) + " 秒";
+    if (seconds < 0.3) return std::string("1/") + Fixed(std::round(10.0 / seconds) / 10, 1) + " 秒";
     return Fixed(seconds, 1) + " 秒";
 }
 
@@ -147,7 +147,7 @@ void FormatExif(const Exiv2::ExifData &ed, Lines &out, GpsPosition &gps)
     if (taken.empty()) taken = Str(ed, "Exif.Image.DateTime");
     out.Add("拍摄时间", DateText(taken));
     if (Rational(ed, "Exif.Photo.ExposureTime", r)) out.Add("曝光时间", ExposureText(r));
-    if (Rational(ed, "Exif.Photo.FNumber", r) && r > 0) out.Add("光圈值", "F" + Fixed(r, 1));
+    if (Rational(ed, "Exif.Photo.FNumber", r) && r > 0) out.Add("光圈值", std::string("F") + Fixed(r, 1));
     if (Integer(ed, "Exif.Photo.ISOSpeedRatings", n) && n > 0) out.Add("ISO速度", std::to_string(n));
     if (Rational(ed, "Exif.Photo.FocalLength", r) && r > 0) out.Add("焦距", Fixed(r, 1) + " 毫米");
     if (Integer(ed, "Exif.Photo.FocalLengthIn35mmFilm", n) && n > 0) out.Add("35mm焦距", std::to_string(n) + " 毫米");
@@ -279,7 +279,7 @@ Status ReadRawExifText(const std::string &path, std::string &text, GpsPosition &
         }
     }
     if (o.shutter > 0) lines.Add("曝光时间", ExposureText(o.shutter));
-    if (o.aperture > 0) lines.Add("光圈值", "F" + Fixed(o.aperture, 1));
+    if (o.aperture > 0) lines.Add("光圈值", std::string("F") + Fixed(o.aperture, 1));
     if (o.iso_speed > 0) lines.Add("ISO速度", Fixed(o.iso_speed, 0));
     if (o.focal_len > 0) lines.Add("焦距", Fixed(o.focal_len, 1) + " 毫米");
     lines.Add("镜头", raw->imgdata.lens.Lens);
