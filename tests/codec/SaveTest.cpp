@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 
@@ -79,7 +80,7 @@ TEST(Save, AFailedSaveLeavesTheOriginalAndNoLitter)
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden).join(","), QString("keep.gif"));
 }
 
-TEST(Save, ReplacingKeepsThePermissionsOfTheOldFile)
+TEST(Save, ReplacingKeepsThePermissionsAndLinksOfTheOldFile)
 {
     ostra::test::TempFolder dir;
     const std::string target = dir.File("p.png").toStdString();
@@ -89,6 +90,15 @@ TEST(Save, ReplacingKeepsThePermissionsOfTheOldFile)
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // Saving through a symbolic link replaces the file it points to and keeps the link.
+    const std::string link = dir.File("link.png").toStdString();
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(oimg::SavePicture(Quadrants(8, 8).View(), link, 6, ""));
+    struct stat ls {};
+    ASSERT_EQ(lstat(link.c_str(), &ls), 0);
+    EXPECT_TRUE(S_ISLNK(ls.st_mode));
+    EXPECT_EQ(Load(target).picture.width, 8);
 }
 
 TEST(Save, ExifAndProfileOfTheSourceAreCarriedUprightIntoJpegPngAndTiff)

@@ -1,6 +1,7 @@
 #include "core/FileIo.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -87,8 +88,18 @@ Status ReadWholeFile(const std::string &path, std::vector<uint8_t> &out)
     return Status::Ok();
 }
 
-Status ReplaceFileAtomically(const std::string &path, const uint8_t *data, size_t size, const ReplaceOptions &options)
+Status ReplaceFileAtomically(const std::string &target, const uint8_t *data, size_t size, const ReplaceOptions &options)
 {
+    // Through a symbolic link, the file it points to is the one replaced (the link stays).
+    std::string path = target;
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char *real = ::realpath(target.c_str(), nullptr);
+        if (real) {
+            path = real;
+            std::free(real);
+        }
+    }
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

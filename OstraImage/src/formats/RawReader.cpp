@@ -95,6 +95,13 @@ Status DecodeRaw(ByteView file, const DecodeRequest &request, Target &target, De
         }
     }
     if (target.Aborted()) return Status::Fail(ErrorCode::Aborted, "已取消");
+    if (reduced) {
+        // LibRaw refuses to develop after its preview was taken out; start over on the same bytes.
+        raw->recycle();
+        raw->imgdata.params.max_raw_memory_mb = 2048;
+        rc = raw->open_buffer(const_cast<uint8_t *>(file.data), file.size);
+        if (rc != LIBRAW_SUCCESS) return RawFailure(rc);
+    }
     if (reduced && (sz.width / 2 >= fitW) && (sz.height / 2 >= fitH)) raw->imgdata.params.half_size = 1;
     raw->imgdata.params.output_bps = 8;
     rc = raw->unpack();
