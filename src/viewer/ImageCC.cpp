@@ -148,18 +148,20 @@ void TImageCC::SetViewResampleFilter(TViewResampleFilter value)
     PictureChanged(this);
 }
 
+// The cache holds the whole picture at the display scale, so scrolling (the arrow keys go
+// through these) repaints from it instead of resampling the picture again.
 void TImageCC::SetOffsX(int value)
 {
     if (value == offsX_) return;
     offsX_ = value;
-    PictureChanged(this);
+    PictureChanged(nullptr);
 }
 
 void TImageCC::SetOffsY(int value)
 {
     if (value == offsY_) return;
     offsY_ = value;
-    PictureChanged(this);
+    PictureChanged(nullptr);
 }
 
 void TImageCC::SetSrcImgWidth(int value)
@@ -189,14 +191,19 @@ void TImageCC::BeginUpdate() { ++updateLock_; }
 
 void TImageCC::EndUpdate(bool reset)
 {
-    if (updateLock_ <= 0) return;
+    int now;
     if (reset) {
-        updateLock_ = 0;
+        if (updateLock_.exchange(0) <= 0) return;
         painting_ = false;
+        now = 0;
     } else {
-        --updateLock_;
+        int cur = updateLock_.load();
+        do {
+            if (cur <= 0) return;
+        } while (!updateLock_.compare_exchange_weak(cur, cur - 1));
+        now = cur - 1;
     }
-    if (updateLock_ == 0) PictureChanged(this);
+    if (now == 0) PictureChanged(this);
 }
 
 void TImageCC::PictureChanged(QObject *sender)

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -30,8 +31,9 @@ public:
     explicit TImageCC(QWidget *parent = nullptr);
     ~TImageCC() override;
 
-    // The picture. The owner decodes into Bitmap() (under its CanvasLock and inside
-    // BeginUpdate/EndUpdate). SetMovie makes an animated picture the graphic; it is drawn
+    // The picture. The owner decodes into PictureBitmap() under its CanvasLock and inside
+    // BeginUpdate/EndUpdate; BeginUpdate may be called from the decoding thread, everything else
+    // belongs to the window thread. SetMovie makes an animated picture the graphic; it is drawn
     // stretched into the display rectangle and dropped by ClearPicture, UseBitmap or
     // SetPicture.
     Bitmap &PictureBitmap() { return bitmap_; }
@@ -78,7 +80,7 @@ public:
 
     void BeginUpdate();
     void EndUpdate(bool reset = false);
-    int UpdateLock() const { return updateLock_; }
+    int UpdateLock() const { return updateLock_.load(); }
     void ShowActualSize();
     void ZoomIn();
     void ZoomOut();
@@ -146,7 +148,7 @@ private:
     TImageCCMouseOperate mouseOperate_ = ccmoNone;
     double scaleFactor_ = 1.0;
     TRect srcRect_, dstRect_;
-    int updateLock_ = 0;
+    std::atomic<int> updateLock_{0}; // the loader may begin an update from its own thread
     bool painting_ = false;
     QPointF lastMouse_; // screen, device pixels
     double dragFactor_ = 1.0;

@@ -118,6 +118,11 @@ TEST(ImageCCWidget, DragCopiesFromTheCacheAndClampsAtTheEdges)
     EXPECT_EQ(v->MouseOperate(), ccmoNone);
     EXPECT_EQ(v->ResampleCount(), resamples); // no resampling while dragging
     EXPECT_DOUBLE_EQ(v->Zoom(), 0.8);
+
+    // Scrolling through the offsets (the arrow keys) copies from the cache as well.
+    v->SetOffsY(v->OffsY() + 10);
+    EXPECT_EQ(PixelAt(v->Frame(), 0, 0), PixelAt(v->CacheBitmap(), 0, 8));
+    EXPECT_EQ(v->ResampleCount(), resamples);
 }
 
 TEST(ImageCCWidget, DoubleSizeDragReplicatesFromTheBitmap)
