@@ -204,6 +204,8 @@ bool OstraGetRawExifInfo(QString &text, const QString &file)
     return g_dll.GetRawExifInfo(&sink, Utf16(file)) != 0;
 }
 
+bool OstraHasReadParametersOfEXIF() { return g_dll.ReadParametersOfEXIF != nullptr; }
+
 QString OstraLastError()
 {
     if (!g_dll.GetLastError) return QString();

@@ -50,6 +50,8 @@ bool OstraIsHaveJpegExif(const QString &file);
 // text: lines "name=value".
 bool OstraReadParametersOfEXIF(QString &text, const QString &file, OstraGps &gps);
 bool OstraGetRawExifInfo(QString &text, const QString &file);
+// True when the bound library exports MyReadParametersOfEXIF; without it nothing shows EXIF.
+bool OstraHasReadParametersOfEXIF();
 // Why the library's last call on this thread failed; empty when unknown.
 QString OstraLastError();
 
