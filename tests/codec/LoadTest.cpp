@@ -199,6 +199,19 @@ TEST(Load, MultiPageTiffPagesAreFrames)
             for (int y = 0; y < h; ++y) TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
         }
         TIFFWriteDirectory(t);
+        if (page == 0) {
+            // A reduced-resolution copy of page 0 is not a page of its own.
+            TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            const uint8_t black[12] = {};
+            for (uint32_t y = 0; y < 2; ++y) TIFFWriteScanline(t, const_cast<uint8_t *>(black), y, 0);
+            TIFFWriteDirectory(t);
+        }
     }
     TIFFClose(t);
 

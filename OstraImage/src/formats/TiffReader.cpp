@@ -152,12 +152,20 @@ Status DecodeTiff(ByteView file, const DecodeRequest &request, Target &target, D
     TiffCloser closer{tiff::OpenForReading(m, file)};
     TIFF *t = closer.t;
     if (!t) return Failure(m, "无法打开");
-    // Count pages; libtiff stops at a loop in the page chain.
-    const tdir_t pages = TIFFNumberOfDirectories(t);
-    info.frameCount = std::max<int>(1, pages);
+    // Pages are the directories that are not reduced-resolution copies (thumbnails) of another;
+    // libtiff stops at a loop in the chain.
+    std::vector<tdir_t> pages;
+    do {
+        uint32_t subfile = 0;
+        TIFFGetFieldDefaulted(t, TIFFTAG_SUBFILETYPE, &subfile);
+        if (!(subfile & FILETYPE_REDUCEDIMAGE)) pages.push_back(TIFFCurrentDirectory(t));
+        if (pages.size() % 64 == 0 && target.Aborted()) return Status::Fail(ErrorCode::Aborted, "已取消");
+    } while (TIFFReadDirectory(t));
+    if (pages.empty()) pages.push_back(0);
+    info.frameCount = static_cast<int>(pages.size());
     if (request.frameIndex >= info.frameCount)
         return Status::Fail(ErrorCode::NoSuchFrame, "TIFF 只有 " + std::to_string(info.frameCount) + " 页");
-    if (!TIFFSetDirectory(t, static_cast<tdir_t>(request.frameIndex))) return Failure(m, "无法读取该页");
+    if (!TIFFSetDirectory(t, pages[static_cast<size_t>(request.frameIndex)])) return Failure(m, "无法读取该页");
 
     uint32_t w = 0, h = 0;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
