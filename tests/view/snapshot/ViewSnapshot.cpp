@@ -50,6 +50,10 @@ int main(int argc, char **argv)
         view.ZoomIn();
         save(QString("zoomin-%1-%2").arg(i, 2, 10, QChar('0')).arg(view.GetZoomInfo().Percent));
     }
+    for (int i = 0; i < 16; ++i) {
+        view.ZoomOut();
+        save(QString("zoomout-%1-%2").arg(i, 2, 10, QChar('0')).arg(view.GetZoomInfo().Percent));
+    }
     // Drag a zoomed view towards its bottom-right corner.
     view.SetViewStyle(ccvsFree);
     view.SetZoom(0.8);
