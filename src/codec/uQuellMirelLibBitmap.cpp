@@ -1,4 +1,4 @@
-#include "codec/uQuellMirelLib.h"
+#include "codec/uQuellMirelLibBitmap.h"
 
 #include "platform/Resample.h"
 #include "platform/Rounding.h"
