@@ -164,15 +164,30 @@ void TExifPanel::CreateComponents()
     connect(MenuItem60, &QAction::triggered, this, [this] { MenuPropertyClick(); });
 }
 
-void TExifPanel::setVisible(bool visible)
+void TExifPanel::SetVisibilityHost(QWidget *host)
 {
-    QFrame::setVisible(visible);
-    if (MenuProperty) MenuProperty->setChecked(!isHidden());
+    if (host_ != this) host_->removeEventFilter(this);
+    host_ = host ? host : this;
+    if (host_ != this) host_->installEventFilter(this);
+    MenuProperty->setChecked(!host_->isHidden());
+}
+
+void TExifPanel::SyncCheckMark(QObject *watched, QEvent *event)
+{
+    // Show/HideToParent: shown or hidden by itself, not with the window.
+    if (watched == host_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        MenuProperty->setChecked(!host_->isHidden());
+}
+
+bool TExifPanel::event(QEvent *event)
+{
+    SyncCheckMark(this, event);
+    return QFrame::event(event);
 }
 
 void TExifPanel::NotebookPropertyPageChanged()
 {
-    if (isHidden()) return;
+    if (PanelHidden()) return;
     const TShownPicture picture = ShownPicture ? ShownPicture() : TShownPicture{};
     const TPropertyPage page = BuildPropertyPage(picture.File, picture.Width, picture.Height, ExifReader);
     FillGrid(page.Rows);
@@ -183,7 +198,8 @@ void TExifPanel::NotebookPropertyPageChanged()
 
 void TExifPanel::MenuPropertyClick()
 {
-    setVisible(isHidden());
+    host_->setVisible(host_->isHidden());
+    MenuProperty->setChecked(!host_->isHidden());
     NotebookPropertyPageChanged();
 }
 
@@ -209,6 +225,7 @@ void TExifPanel::FillGrid(const QList<TGridRow> &rows)
 
 bool TExifPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    SyncCheckMark(watched, event);
     if (watched == GridExif || watched == GridExif->viewport()) {
         switch (event->type()) {
         case QEvent::KeyPress:

@@ -49,8 +49,12 @@ public:
     TExifReader ExifReader = TExifReader::FromCodec();
 
     const OstraGps &Gps() const { return gps_; }
-    // Also keeps MenuProperty's check mark in step with the panel.
-    void setVisible(bool visible) override;
+
+    // The widget whose visibility is the panel's: the panel itself, or the window's PanelProperty
+    // container when the panel sits inside one. MenuProperty's check mark follows it.
+    QWidget *VisibilityHost() const { return host_; }
+    void SetVisibilityHost(QWidget *host);
+    bool PanelHidden() const { return host_->isHidden(); }
 
     // ---- components (designer names) ----
     QFrame *Bevel1 = nullptr;
@@ -68,12 +72,15 @@ public:
     QAction *MenuItem60 = nullptr;
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateComponents();
     void FillGrid(const QList<TGridRow> &rows);
+    void SyncCheckMark(QObject *watched, QEvent *event);
 
+    QWidget *host_ = this;
     OstraGps gps_; // the one GPS record: cleared before every EXIF read
 };
 
