@@ -101,4 +101,58 @@ TEST(Exports, TheProgramsCallsWorkThroughTheSharedLibrary)
     freeLib();
 }
 
+OstraBool AlwaysAbort(OstraBool *flag)
+{
+    if (flag) *flag = 1;
+    return 1;
+}
+
+TEST(Exports, RotationAbortAndTheRarelyUsedCalls)
+{
+    Library lib;
+    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    auto init = lib.Get<decltype(&OstraInit)>("OstraInit");
+    auto progress = lib.Get<decltype(&SetViewProgressFunc)>("SetViewProgressFunc");
+    auto loadWH = lib.Get<decltype(&MyLoadImgFileByWH)>("MyLoadImgFileByWH");
+    auto rotate = lib.Get<decltype(&MyJpegLosslessRotate)>("MyJpegLosslessRotate");
+    auto thumb = lib.Get<decltype(&ReadImageThumb)>("ReadImageThumb");
+    auto raw2 = lib.Get<decltype(&MyGetRawExifInfo2)>("MyGetRawExifInfo2");
+    auto findFormat = lib.Get<decltype(&MyFindFileFormat)>("MyFindFileFormat");
+    auto freeBmp = lib.Get<decltype(&FreeBmp)>("FreeBmp");
+    auto lastError = lib.Get<decltype(&OstraGetLastError)>("OstraGetLastError");
+    ASSERT_TRUE(init());
+
+    ostra::test::TempFolder dir;
+    const std::u16string photo = Wide(dir.File("p.jpg"));
+    WriteFile(dir.File("p.jpg").toStdString(), EncodeJpeg(Quadrants(64, 32), 90, MakeExif(6, "Maker", 64, 32, true)));
+
+    ASSERT_TRUE(rotate(W(photo), OSTRA_ROTATE_90CCW)); // undoes the tag: stored as shown now
+    Picture pic;
+    OstraBitmapSink sink = pic.Sink();
+    ASSERT_TRUE(thumb(&sink, W(photo), 28, 28));
+    EXPECT_EQ(pic.width, 28);
+    EXPECT_EQ(pic.height, 14);
+
+    TextCatcher text;
+    OstraTextSink textSink = text.Sink();
+    OstraGpsInfo gps{};
+    EXPECT_TRUE(raw2(&textSink, W(photo), &gps));
+    EXPECT_TRUE(gps.HasGps);
+    freeBmp(nullptr);
+
+    const std::u16string junk = Wide(dir.File("junk.bin"));
+    WriteFile(dir.File("junk.bin").toStdString(), {1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(findFormat(W(junk)), 0);
+
+    // The program's abort query, installed through the library, stops its decodes.
+    progress(nullptr, AlwaysAbort, nullptr);
+    int32_t frame = 0, count = 0, w = 0, h = 0;
+    EXPECT_FALSE(loadWH(&sink, W(photo), 100, 100, &frame, &count, &w, &h));
+    char reason[128];
+    lastError(reason, sizeof reason);
+    EXPECT_STREQ(reason, "已取消");
+    progress(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(loadWH(&sink, W(photo), 100, 100, &frame, &count, &w, &h));
+}
+
 } // namespace
