@@ -144,6 +144,9 @@ void TExifPanel::CreateComponents()
     lblGPSPos->setAlignment(Qt::AlignCenter);
     lblGPSPos->setToolTip(kGpsHint);
     lblGPSPos->setCursor(Qt::PointingHandCursor);
+    QPalette link = lblGPSPos->palette();
+    link.setColor(QPalette::WindowText, QColor(0x6f, 0xa8, 0xff)); // reads as a link on the dark window
+    lblGPSPos->setPalette(link);
     lblGPSPos->installEventFilter(this);
     gps->addWidget(lblGPSPos, 1);
     column->addWidget(PanelGPS);
