@@ -332,3 +332,91 @@ TEST(Load, EverySeedLayoutDecodes)
 }
 
 } // namespace
+
+namespace {
+
+struct PngSpec {
+    int colorType;
+    int depth;
+    bool interlaced;
+    bool trns; // palette with a transparency table
+};
+
+// A 9x5 picture whose alpha runs 0..255 across and colour (200, 100, 50) (grey 120 for grey
+// types), written with libpng in the given layout.
+std::vector<uint8_t> AlphaPng(const PngSpec &s)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, [](png_structp p, png_bytep d, png_size_t n) {
+        auto *o = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(p));
+        o->insert(o->end(), d, d + n);
+    }, nullptr);
+    const int w = 9, h = 5;
+    png_set_IHDR(png, info, w, h, s.depth, s.colorType, s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (s.colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_color pal[9];
+        png_byte alpha[9];
+        for (int i = 0; i < 9; ++i) { pal[i] = {200, 100, 50}; alpha[i] = static_cast<png_byte>(i * 255 / 8); }
+        png_set_PLTE(png, info, pal, 9);
+        if (s.trns) png_set_tRNS(png, info, alpha, 9, nullptr);
+    }
+    png_write_info(png, info);
+    const int bytes = s.depth / 8;
+    const int channels = s.colorType == PNG_COLOR_TYPE_RGBA ? 4 : s.colorType == PNG_COLOR_TYPE_GA ? 2 : 1;
+    std::vector<uint8_t> row(static_cast<size_t>(w) * channels * bytes);
+    auto put = [&](size_t i, int v8) { // big-endian samples
+        if (bytes == 1) row[i] = static_cast<uint8_t>(v8);
+        else { row[i * 2] = static_cast<uint8_t>(v8); row[i * 2 + 1] = static_cast<uint8_t>(v8); }
+    };
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int a = x * 255 / 8;
+                if (s.colorType == PNG_COLOR_TYPE_RGBA) { put(x * 4, 200); put(x * 4 + 1, 100); put(x * 4 + 2, 50); put(x * 4 + 3, a); }
+                else if (s.colorType == PNG_COLOR_TYPE_GA) { put(x * 2, 120); put(x * 2 + 1, a); }
+                else row[static_cast<size_t>(x)] = static_cast<uint8_t>(x);
+            }
+            png_write_row(png, row.data());
+        }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(Load, PngTransparencyIsCompositedOnWhiteInEveryLayout)
+{
+    const PngSpec specs[] = {
+        {PNG_COLOR_TYPE_RGBA, 8, false, false}, {PNG_COLOR_TYPE_RGBA, 8, true, false}, {PNG_COLOR_TYPE_RGBA, 16, false, false},
+        {PNG_COLOR_TYPE_RGBA, 16, true, false}, {PNG_COLOR_TYPE_GA, 8, true, false},   {PNG_COLOR_TYPE_PALETTE, 8, false, true},
+        {PNG_COLOR_TYPE_PALETTE, 8, true, true},
+    };
+    for (const PngSpec &s : specs) {
+        const std::vector<uint8_t> bytes = AlphaPng(s);
+        for (const int box : {0, 4}) {
+            Picture pic;
+            OstraBitmapSink sink = pic.Sink();
+            oimg::LoadResult result;
+            oimg::LoadRequest request;
+            request.maxWidth = request.maxHeight = box;
+            const oimg::Status st = oimg::LoadPictureBytes({bytes.data(), bytes.size()}, 4, request, sink, result);
+            ASSERT_TRUE(st) << s.colorType << "/" << s.depth << ": " << st.reason;
+            if (box) continue; // the reduced decode only has to succeed
+            const bool grey = s.colorType == PNG_COLOR_TYPE_GA;
+            for (int x = 0; x < 9; ++x) {
+                const int a = x * 255 / 8;
+                const int want[3] = {grey ? 120 : 50, grey ? 120 : 100, grey ? 120 : 200};
+                for (int c = 0; c < 3; ++c) {
+                    const int expect = (want[c] * a + 255 * (255 - a) + 127) / 255;
+                    EXPECT_NEAR(pic.Px(x, 2)[c], expect, 1) << "type " << s.colorType << " depth " << s.depth << " interlaced "
+                                                            << s.interlaced << " x " << x << " channel " << c;
+                }
+            }
+        }
+    }
+}
+
+} // namespace

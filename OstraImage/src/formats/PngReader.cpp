@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <vector>
 
 #include "core/FormatCodes.h"
 #include "formats/OwnFormats.h"
@@ -44,15 +41,8 @@ void OnError(png_structp png, png_const_charp message)
 
 void OnWarning(png_structp, png_const_charp) {}
 
-inline uint8_t OverWhite(unsigned c, unsigned a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
-
-struct Buffers {
-    std::vector<uint8_t> row;                 // one BGRA row
-    std::unique_ptr<uint8_t[]> whole;         // interlaced with alpha: the whole BGRA picture
-};
-
 Status DecodeInner(png_structp png, png_infop pinfo, Reading &rd, const DecodeRequest &request, Target &target,
-                   DecodeInfo &info, Buffers &buf, Status &late)
+                   DecodeInfo &info, Status &late)
 {
     if (setjmp(png_jmpbuf(png))) {
         if (!late.ok()) return late;
@@ -73,56 +63,31 @@ Status DecodeInner(png_structp png, png_infop pinfo, Reading &rd, const DecodeRe
 
     const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, pinfo, PNG_INFO_tRNS);
     png_set_expand(png);
+    if (alpha) {
+        // libpng composites in the output format (8-bit RGB after the transforms below), so
+        // interlaced pictures need no whole-picture buffer with alpha.
+        png_color_16 white{};
+        white.red = white.green = white.blue = white.gray = 255;
+        png_set_background_fixed(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, PNG_FP_1);
+    }
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, pinfo);
+    if (png_get_channels(png, pinfo) != 3 || png_get_bit_depth(png, pinfo) != 8) {
+        late = Status::Fail(ErrorCode::Unsupported, "不支持的 PNG 像素格式");
+        return late;
+    }
 
     int stride = 0;
     uint8_t *bits = target.Begin(static_cast<int>(w), static_cast<int>(h), &stride);
     if (!bits) { late = Status::Fail(ErrorCode::OutOfMemory, "无法分配位图内存"); return late; }
-    const size_t width = w;
-
-    if (!alpha) {
-        for (int pass = 0; pass < passes; ++pass)
-            for (png_uint_32 y = 0; y < h; ++y) {
-                png_read_row(png, bits + static_cast<size_t>(y) * stride, nullptr);
-                if ((y & 15) == 15 && target.Aborted()) { late = Status::Fail(ErrorCode::Aborted, "已取消"); return late; }
-            }
-        return Status::Ok();
-    }
-    if (passes == 1) {
-        buf.row.resize(width * 4);
-        for (png_uint_32 y = 0; y < h; ++y) {
-            png_read_row(png, buf.row.data(), nullptr);
-            const uint8_t *s = buf.row.data();
-            uint8_t *d = bits + static_cast<size_t>(y) * stride;
-            for (size_t x = 0; x < width; ++x, s += 4, d += 3) {
-                d[0] = OverWhite(s[0], s[3]);
-                d[1] = OverWhite(s[1], s[3]);
-                d[2] = OverWhite(s[2], s[3]);
-            }
-            if ((y & 15) == 15 && target.Aborted()) { late = Status::Fail(ErrorCode::Aborted, "已取消"); return late; }
-        }
-        return Status::Ok();
-    }
-    buf.whole.reset(new (std::nothrow) uint8_t[width * 4 * h]);
-    if (!buf.whole) { late = Status::Fail(ErrorCode::OutOfMemory, "内存不足"); return late; }
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < h; ++y) {
-            png_read_row(png, buf.whole.get() + width * 4 * y, nullptr);
+            png_read_row(png, bits + static_cast<size_t>(y) * stride, nullptr);
             if ((y & 15) == 15 && target.Aborted()) { late = Status::Fail(ErrorCode::Aborted, "已取消"); return late; }
         }
-    for (png_uint_32 y = 0; y < h; ++y) {
-        const uint8_t *s = buf.whole.get() + width * 4 * y;
-        uint8_t *d = bits + static_cast<size_t>(y) * stride;
-        for (size_t x = 0; x < width; ++x, s += 4, d += 3) {
-            d[0] = OverWhite(s[0], s[3]);
-            d[1] = OverWhite(s[1], s[3]);
-            d[2] = OverWhite(s[2], s[3]);
-        }
-    }
     return Status::Ok();
 }
 
@@ -146,9 +111,8 @@ Status DecodePng(ByteView file, const DecodeRequest &request, Target &target, De
         return Status::Fail(ErrorCode::OutOfMemory, "内存不足");
     }
     png_set_read_fn(png, &rd, ReadBytes);
-    Buffers buf;
     Status late;
-    Status s = DecodeInner(png, pinfo, rd, request, target, info, buf, late);
+    Status s = DecodeInner(png, pinfo, rd, request, target, info, late);
     png_destroy_read_struct(&png, &pinfo, nullptr);
     return s;
 }
