@@ -139,6 +139,25 @@ TEST(BmpReader, IndexBeyondAShortPaletteIsBlack)
     EXPECT_EQ(Rows(d.image)[0], "00ff00 000000");
 }
 
+TEST(BmpReader, EmbeddedPngBitsGoToThePngReader)
+{
+    const oimg::Writer *png = oimg::FindWriterForExtension(".png");
+    ASSERT_NE(png, nullptr);
+    const Image src = Pattern(5, 4);
+    BmpSpec s;
+    s.width = 5; s.height = 4; s.bpp = 0; s.compression = 5;
+    ASSERT_TRUE(png->Encode(src.View(), {}, s.bits).ok());
+    const Decoded d = Decode(oimg::kBmpReader, MakeBmp(s));
+    ASSERT_TRUE(d.status.ok()) << d.status.reason;
+    EXPECT_EQ(d.image.bgr, src.bgr);
+
+    // Only JPEG or PNG may fill that slot: bitmaps nested in one another would recurse as deep
+    // as the file is long.
+    BmpSpec nested = s;
+    nested.bits = MakeBmp(s);
+    EXPECT_EQ(Decode(oimg::kBmpReader, MakeBmp(nested)).status.code, oimg::ErrorCode::Corrupt);
+}
+
 TEST(BmpReader, CraftedFilesFailCleanly)
 {
     BmpSpec good;

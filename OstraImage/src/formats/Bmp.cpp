@@ -19,8 +19,11 @@ bool SniffBmp(const uint8_t *data, size_t size)
 // Hands BI_JPEG / BI_PNG bits to the reader of that format.
 Status DecodeEmbedded(Bytes bits, const DecodeRequest &request, Target &target, DecodeInfo &info)
 {
+    // Only JPEG or PNG (format codes 3 and 4): anything else, a nested bitmap above all, could
+    // recurse without end.
     const Reader *reader = FindReader(bits.data, bits.size, 0);
-    if (!reader || reader == &kBmpReader) return Corrupt(kName, "embedded JPEG or PNG bits are not recognised");
+    if (!reader || (reader->formatCode != 3 && reader->formatCode != 4))
+        return Corrupt(kName, "embedded JPEG or PNG bits are not recognised");
     DecodeRequest inner = request;
     inner.frameIndex = 0;
     return reader->Decode(ByteView{bits.data, bits.size}, inner, target, info);

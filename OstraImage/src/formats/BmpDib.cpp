@@ -130,9 +130,16 @@ Status ParseDib(Bytes info, const char *format, DibInfo &dib, bool paletteIndice
     dib.width = static_cast<int>(width);
     dib.height = static_cast<int>(height);
 
+    const bool embedded = dib.compression == kBiJpeg || dib.compression == kBiPng;
     switch (dib.bitCount) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     case 2: break; // Windows CE allows it; treated like the other indexed depths
+    case 0:
+        if (embedded) { // the JPEG or PNG stream describes itself
+            dib.colourTableEnd = headerSize;
+            return Status::Ok();
+        }
+        [[fallthrough]];
     default: return Corrupt(format, "bit depth " + std::to_string(dib.bitCount) + " is invalid");
     }
     switch (dib.compression) {
