@@ -420,3 +420,67 @@ TEST(Load, PngTransparencyIsCompositedOnWhiteInEveryLayout)
 }
 
 } // namespace
+
+namespace {
+
+// One-row TIFFs in the sample layouts scanners and print workflows write; each pixel should come
+// out as the colour given in 8-bit RGB.
+TEST(Load, TiffSampleLayoutsGiveTheSameColours)
+{
+    ostra::test::TempFolder dir;
+    struct Case {
+        const char *what;
+        uint16_t photometric, bps, spp, extra;  // extra: 0 none, else EXTRASAMPLE_*
+        std::vector<uint16_t> samples;          // one pixel, in the file's sample order
+        int r, g, b;
+        bool tiled;
+    };
+    const Case cases[] = {
+        {"rgb16", PHOTOMETRIC_RGB, 16, 3, 0, {0xC8FF, 0x6400, 0x3200}, 200, 100, 50, false},
+        {"rgba8 unassociated", PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNASSALPHA, {200, 100, 50, 0}, 255, 255, 255, false},
+        {"rgba8 associated", PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_ASSOCALPHA, {100, 50, 25, 128}, 227, 177, 152, false},
+        {"grey16", PHOTOMETRIC_MINISBLACK, 16, 1, 0, {0x8000}, 128, 128, 128, false},
+        {"grey+alpha", PHOTOMETRIC_MINISBLACK, 8, 2, EXTRASAMPLE_UNASSALPHA, {0, 255}, 0, 0, 0, false},
+        {"cmyk8", PHOTOMETRIC_SEPARATED, 8, 4, 0, {0, 255, 255, 0}, 255, 0, 0, false},
+        {"cmyk16", PHOTOMETRIC_SEPARATED, 16, 4, 0, {0, 0, 0, 0xFFFF}, 0, 0, 0, false},
+        {"rgb16 tiled", PHOTOMETRIC_RGB, 16, 3, 0, {0xC8FF, 0x6400, 0x3200}, 200, 100, 50, true},
+    };
+    for (const Case &c : cases) {
+        const std::string path = dir.File("layout.tif").toStdString();
+        TIFF *t = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        const int w = c.tiled ? 16 : 3, h = c.tiled ? 16 : 1;
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bps);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, c.spp);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        if (c.extra) {
+            uint16_t extra[1] = {c.extra};
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+        }
+        std::vector<uint8_t> row;
+        for (int x = 0; x < w; ++x)
+            for (uint16_t v : c.samples) {
+                if (c.bps == 8) row.push_back(static_cast<uint8_t>(v));
+                else { uint8_t b[2]; std::memcpy(b, &v, 2); row.insert(row.end(), b, b + 2); }
+            }
+        if (c.tiled) {
+            TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+            TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+            std::vector<uint8_t> tile;
+            for (int y = 0; y < h; ++y) tile.insert(tile.end(), row.begin(), row.end());
+            TIFFWriteTile(t, tile.data(), 0, 0, 0, 0);
+        } else {
+            TIFFWriteScanline(t, row.data(), 0, 0);
+        }
+        TIFFClose(t);
+        Loaded l = Load(path);
+        ASSERT_TRUE(l.status) << c.what << ": " << l.status.reason;
+        EXPECT_TRUE(IsColour(l.picture.Px(1, 0), c.b, c.g, c.r, 2))
+            << c.what << ": " << int(l.picture.Px(1, 0)[2]) << "," << int(l.picture.Px(1, 0)[1]) << "," << int(l.picture.Px(1, 0)[0]);
+    }
+}
+
+} // namespace

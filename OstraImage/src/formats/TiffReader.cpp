@@ -52,18 +52,28 @@ void PutRgbaRows(const uint32_t *raster, int w, int rows, uint8_t *bits, int str
     }
 }
 
+struct Layout {
+    uint16_t photometric, bps, spp;
+    int colours;         // samples that carry colour: 1 grey or palette, 3 RGB, 4 CMYK
+    bool alpha;          // the sample after the colours is alpha
+    bool premultiplied;  // ... already multiplied into the colours
+};
+
+// Grey, palette, RGB and CMYK pictures in strips, read scanline by scanline (any bit depth up to
+// 16, with or without alpha), so no whole-picture buffer is needed.
 Status ReadScanlines(TIFF *t, const tiff::Memory &m, Target &target, uint8_t *bits, int stride, int w, int h,
-                     uint16_t photometric, uint16_t bps, uint16_t spp, bool premultiplied)
+                     const Layout &l)
 {
     const tmsize_t lineSize = TIFFScanlineSize(t);
-    if (lineSize <= 0) return Failure(m, "扫描行大小无效");
+    if (lineSize <= 0 || (static_cast<uint64_t>(w) * l.bps * l.spp + 7) / 8 > static_cast<uint64_t>(lineSize))
+        return Failure(m, "扫描行大小无效");
     std::vector<uint8_t> line(static_cast<size_t>(lineSize));
-    uint16_t *rmap = nullptr, *gmap = nullptr, *bmap = nullptr;
     uint8_t pal[256][3] = {};
-    if (photometric == PHOTOMETRIC_PALETTE) {
+    if (l.photometric == PHOTOMETRIC_PALETTE) {
+        uint16_t *rmap = nullptr, *gmap = nullptr, *bmap = nullptr;
         if (!TIFFGetField(t, TIFFTAG_COLORMAP, &rmap, &gmap, &bmap)) return Failure(m, "缺少调色板");
-        const int n = 1 << bps;
-        // Old writers store 8-bit entries; scale only when every entry fits 8 bits.
+        const int n = 1 << l.bps;
+        // Old writers store 8-bit entries; scale only when some entry needs 16 bits.
         bool eightBit = true;
         for (int i = 0; i < n; ++i)
             if (rmap[i] > 255 || gmap[i] > 255 || bmap[i] > 255) eightBit = false;
@@ -73,40 +83,47 @@ Status ReadScanlines(TIFF *t, const tiff::Memory &m, Target &target, uint8_t *bi
             pal[i][2] = static_cast<uint8_t>(eightBit ? rmap[i] : rmap[i] >> 8);
         }
     }
-    const int maxValue = (1 << bps) - 1;
+    const unsigned maxValue = (1u << l.bps) - 1;
+    // Sample i of the line at full precision (16-bit samples come in host order from libtiff).
+    auto raw = [&](size_t i) -> unsigned {
+        if (l.bps == 8) return line[i];
+        if (l.bps == 16) {
+            uint16_t v;
+            std::memcpy(&v, line.data() + i * 2, 2);
+            return v;
+        }
+        const size_t bit = i * l.bps;
+        return (line[bit / 8] >> (8 - l.bps - bit % 8)) & maxValue;
+    };
+    auto eight = [&](size_t i) -> unsigned { return l.bps == 8 ? line[i] : raw(i) * 255 / maxValue; };
     for (int y = 0; y < h; ++y) {
         if (TIFFReadScanline(t, line.data(), static_cast<uint32_t>(y), 0) < 0) return Failure(m, "扫描行读取失败");
         uint8_t *d = bits + static_cast<size_t>(y) * stride;
-        const uint8_t *s = line.data();
-        if (photometric == PHOTOMETRIC_RGB) {
-            if (static_cast<size_t>(w) * spp > line.size()) return Failure(m, "扫描行大小无效");
-            for (int x = 0; x < w; ++x, s += spp, d += 3) {
-                if (spp >= 4 && premultiplied) { // colour already multiplied by alpha
-                    const unsigned white = 255 - s[3];
-                    d[0] = static_cast<uint8_t>(std::min(255u, s[2] + white));
-                    d[1] = static_cast<uint8_t>(std::min(255u, s[1] + white));
-                    d[2] = static_cast<uint8_t>(std::min(255u, s[0] + white));
-                } else if (spp >= 4) { // alpha: show it over white
-                    d[0] = OverWhite(s[2], s[3]); d[1] = OverWhite(s[1], s[3]); d[2] = OverWhite(s[0], s[3]);
+        for (int x = 0; x < w; ++x, d += 3) {
+            const size_t i = static_cast<size_t>(x) * l.spp;
+            unsigned b, g, r;
+            if (l.photometric == PHOTOMETRIC_PALETTE) {
+                const unsigned v = raw(i);
+                b = pal[v][0]; g = pal[v][1]; r = pal[v][2];
+            } else if (l.photometric == PHOTOMETRIC_RGB) {
+                r = eight(i); g = eight(i + 1); b = eight(i + 2);
+            } else if (l.photometric == PHOTOMETRIC_SEPARATED) {
+                const unsigned k = 255 - eight(i + 3);
+                r = (255 - eight(i)) * k / 255; g = (255 - eight(i + 1)) * k / 255; b = (255 - eight(i + 2)) * k / 255;
+            } else {
+                b = g = r = l.photometric == PHOTOMETRIC_MINISWHITE ? 255 - eight(i) : eight(i);
+            }
+            if (l.alpha) {
+                const unsigned a = eight(i + static_cast<size_t>(l.colours));
+                if (l.premultiplied) {
+                    b = std::min(255u, b + 255 - a); g = std::min(255u, g + 255 - a); r = std::min(255u, r + 255 - a);
                 } else {
-                    d[0] = s[2]; d[1] = s[1]; d[2] = s[0];
+                    b = OverWhite(b, a); g = OverWhite(g, a); r = OverWhite(r, a);
                 }
             }
-        } else {
-            if ((static_cast<size_t>(w) * bps * spp + 7) / 8 > line.size()) return Failure(m, "扫描行大小无效");
-            for (int x = 0; x < w; ++x, d += 3) {
-                const size_t bit = static_cast<size_t>(x) * bps * spp;
-                unsigned v;
-                if (bps == 8) v = s[bit / 8];
-                else v = (s[bit / 8] >> (8 - bps - bit % 8)) & maxValue;
-                if (photometric == PHOTOMETRIC_PALETTE) {
-                    d[0] = pal[v][0]; d[1] = pal[v][1]; d[2] = pal[v][2];
-                } else {
-                    unsigned g = v * 255 / maxValue;
-                    if (photometric == PHOTOMETRIC_MINISWHITE) g = 255 - g;
-                    d[0] = d[1] = d[2] = static_cast<uint8_t>(g);
-                }
-            }
+            d[0] = static_cast<uint8_t>(b);
+            d[1] = static_cast<uint8_t>(g);
+            d[2] = static_cast<uint8_t>(r);
         }
         if ((y & 15) == 15 && target.Aborted()) return Status::Fail(ErrorCode::Aborted, "已取消");
     }
@@ -189,18 +206,31 @@ Status DecodeTiff(ByteView file, const DecodeRequest &request, Target &target, D
     const bool alpha = extraCount > 0 || spp == 2 || spp >= 4;
 
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    uint16_t inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &inkSet);
+    int colours = 0;
+    if (photometric == PHOTOMETRIC_RGB) colours = 3;
+    else if (photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK) colours = 4;
+    else if (grey || photometric == PHOTOMETRIC_PALETTE) colours = 1;
+    const bool bitsOk = photometric == PHOTOMETRIC_PALETTE ? (bps == 1 || bps == 2 || bps == 4 || bps == 8)
+                        : (colours == 1 ? (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16) : (bps == 8 || bps == 16));
+    // At most one extra sample (alpha) after the colours; palette pictures have none.
+    const bool samplesOk = colours > 0 && spp >= colours && spp - colours <= 1 &&
+                           !(photometric == PHOTOMETRIC_PALETTE && spp != 1) && (spp == colours || extraCount >= 1);
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     const bool plain = !TIFFIsTiled(t) && planar == PLANARCONFIG_CONTIG && compression != COMPRESSION_OJPEG &&
-                       compression != COMPRESSION_JPEG &&
-                       ((photometric == PHOTOMETRIC_RGB && bps == 8 && (spp == 3 || (spp == 4 && extraCount == 1))) ||
-                        ((grey || photometric == PHOTOMETRIC_PALETTE) && spp == 1 &&
-                         (bps == 1 || bps == 2 || bps == 4 || bps == 8)));
+                       compression != COMPRESSION_JPEG && sampleFormat == SAMPLEFORMAT_UINT && bitsOk && samplesOk;
 
     int stride = 0;
     uint8_t *bits = target.Begin(static_cast<int>(w), static_cast<int>(h), &stride);
     if (!bits) return Status::Fail(ErrorCode::OutOfMemory, "无法分配位图内存");
     const bool premultiplied = extraCount > 0 && extra && extra[0] == EXTRASAMPLE_ASSOCALPHA;
-    if (plain)
-        return ReadScanlines(t, m, target, bits, stride, static_cast<int>(w), static_cast<int>(h), photometric, bps, spp, premultiplied);
+    if (plain) {
+        const bool alphaSample = spp > colours && extra && extra[0] != EXTRASAMPLE_UNSPECIFIED;
+        const Layout layout{photometric, bps, spp, colours, alphaSample, premultiplied};
+        return ReadScanlines(t, m, target, bits, stride, static_cast<int>(w), static_cast<int>(h), layout);
+    }
     return ReadRgba(t, m, target, bits, stride, static_cast<int>(w), static_cast<int>(h), alpha);
 }
 
