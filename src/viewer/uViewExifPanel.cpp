@@ -127,6 +127,7 @@ void TExifPanel::CreateComponents()
     GridExif->installEventFilter(this);
     GridExif->viewport()->installEventFilter(this);
     column->addWidget(GridExif, 1);
+    MatchGridColours();
 
     PanelGPS = new QWidget(PanelExif);
     PanelGPS->setObjectName(QStringLiteral("PanelGPS"));
@@ -180,6 +181,23 @@ void TExifPanel::SyncCheckMark(QObject *watched, QEvent *event)
     // Show/HideToParent: shown or hidden by itself, not with the window.
     if (watched == host_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         MenuProperty->setChecked(!host_->isHidden());
+}
+
+void TExifPanel::MatchGridColours()
+{
+    // The grid reads like the rest of the panel whatever palette the window gives it.
+    QPalette pal = GridExif->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Text, palette().color(group, QPalette::WindowText));
+        pal.setColor(group, QPalette::Base, palette().color(group, QPalette::Window));
+    }
+    GridExif->setPalette(pal);
+}
+
+void TExifPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange && GridExif) MatchGridColours();
+    QFrame::changeEvent(event);
 }
 
 bool TExifPanel::event(QEvent *event)

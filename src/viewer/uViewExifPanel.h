@@ -73,12 +73,14 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateComponents();
     void FillGrid(const QList<TGridRow> &rows);
     void SyncCheckMark(QObject *watched, QEvent *event);
+    void MatchGridColours();
 
     QWidget *host_ = this;
     OstraGps gps_; // the one GPS record: cleared before every EXIF read
