@@ -6,6 +6,8 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$top"
 tools/install-deps.sh
+# Let ccache reuse objects between clones of the repository in different folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_BUILD_TESTS=OFF -DOSTRA_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 
