@@ -24,9 +24,19 @@ void OnSignal(int)
 
 } // namespace
 
-bool InstallQuitSignals(QObject *owner, std::function<void()> onSignal)
+bool InstallQuitSignals()
 {
     if (gPipe[0] < 0 && ::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0;
+}
+
+void ConnectQuitSignals(QObject *owner, std::function<void()> onSignal)
+{
+    if (gPipe[0] < 0) return;
     auto *notifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [onSignal = std::move(onSignal)] {
         char buf[64];
@@ -34,11 +44,6 @@ bool InstallQuitSignals(QObject *owner, std::function<void()> onSignal)
         }
         onSignal();
     });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0;
 }
 
 } // namespace ostra

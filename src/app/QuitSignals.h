@@ -6,8 +6,11 @@
 
 namespace ostra {
 
-// Installs the handlers; onSignal runs on the calling (window) thread for each signal.
-// Returns false when the pipe or the handlers cannot be set up.
-bool InstallQuitSignals(QObject *owner, std::function<void()> onSignal);
+// Installs the handlers as early as possible; a signal that comes before the window exists is
+// kept in the pipe and acted on once the window listens.
+bool InstallQuitSignals();
+
+// onSignal runs on the calling (window) thread for the signals received so far and later ones.
+void ConnectQuitSignals(QObject *owner, std::function<void()> onSignal);
 
 } // namespace ostra

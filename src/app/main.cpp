@@ -49,6 +49,7 @@ int main(int argc, char **argv)
 
     // 1.
     QApplication app(argc, argv);
+    InstallQuitSignals();
 
     // 2, 3.
     const TStartupCommandLine cmd = ParseStartupCommandLine(params);
@@ -78,7 +79,7 @@ int main(int argc, char **argv)
 
     // 8.
     if (LoadOstraImageDll(view)) {
-        InstallQuitSignals(view, [view] {
+        ConnectQuitSignals(view, [view] {
             ViewTrace(QStringLiteral("signal"));
             view->close();
         });

@@ -1,0 +1,194 @@
+// Window endpoints inside one process: finding, sending, answering, and what happens to stale,
+// silent or misbehaving peers.
+#include "platform/WindowEndpoint.h"
+
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace ostra;
+
+namespace {
+
+class WindowEndpointTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime_.Path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", saved_); }
+
+    // A socket that listens at a handle's address but never accepts or answers.
+    int ListenRaw(WindowHandle h)
+    {
+        const QByteArray path = (EndpointFolder() + QStringLiteral("w%1").arg(h)).toUtf8();
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(fd, 4), 0);
+        return fd;
+    }
+
+    test::TempFolder runtime_;
+    QByteArray saved_;
+};
+
+} // namespace
+
+TEST_F(WindowEndpointTest, RegisteredWindowIsFoundAndAnswers)
+{
+    TWindowEndpoint endpoint;
+    EndpointMessage seen;
+    ASSERT_TRUE(endpoint.Register(QStringLiteral("Test.Class"), [&](const EndpointMessage &m) {
+        seen = m;
+        return static_cast<int32_t>(m.DataKind * 1000 + m.Data.size());
+    }));
+    const WindowHandle h = endpoint.Handle();
+    EXPECT_NE(h, 0u);
+    EXPECT_EQ(FindWindowByClass(QStringLiteral("Test.Class")), h);
+    EXPECT_EQ(FindWindowByClass(QStringLiteral("Other")), 0u);
+    EXPECT_TRUE(IsWindow(h));
+
+    // The folder is private.
+    struct stat st {};
+    ASSERT_EQ(::stat(EndpointFolder().toUtf8().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Sent from the thread that owns the endpoint: served while the sender waits.
+    const auto answer = SendWindowMessage(h, WM_COPYDATA, 77, 2, QByteArray(1048, 'x'), 2000);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, 2000 + 1048);
+    EXPECT_EQ(seen.Msg, WM_COPYDATA);
+    EXPECT_EQ(seen.WParam, 77u);
+    EXPECT_EQ(seen.Data, QByteArray(1048, 'x'));
+
+    // A message without data.
+    EXPECT_EQ(SendWindowMessage(h, WM_OSTRA_CLOSE, 0, 0, {}, 2000), 0);
+    EXPECT_EQ(seen.Msg, WM_OSTRA_CLOSE);
+
+    endpoint.Unregister();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(FindWindowByClass(QStringLiteral("Test.Class")), 0u);
+    EXPECT_FALSE(SendWindowMessage(h, WM_COPYDATA, 0, 1, {}, 500));
+    EXPECT_FALSE(IsWindow(0));
+}
+
+TEST_F(WindowEndpointTest, NewestLiveWindowWinsAndStaleOnesAreCleared)
+{
+    const QString cls = QStringLiteral("Viewer Class/图"); // escaped into a safe folder name
+    TWindowEndpoint first, second;
+    ASSERT_TRUE(first.Register(cls, [](const EndpointMessage &) { return 1; }));
+    ASSERT_TRUE(second.Register(cls, [](const EndpointMessage &) { return 2; }));
+    EXPECT_EQ(FindWindowByClass(cls), second.Handle());
+    second.Unregister();
+    EXPECT_EQ(FindWindowByClass(cls), first.Handle());
+
+    // A window that died without unregistering: its socket and index entry are left behind,
+    // with the newest stamp.
+    const QString folder = EndpointFolder();
+    const QStringList classFolders = QDir(folder).entryList({QStringLiteral("class-*")}, QDir::Dirs);
+    ASSERT_EQ(classFolders.size(), 1);
+    const QString entry = folder + classFolders.first() + QStringLiteral("/123456");
+    ::close(ListenRaw(123456));
+    QFile f(entry);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("99999999999999999999");
+    f.close();
+    EXPECT_FALSE(IsWindow(123456));
+    EXPECT_EQ(FindWindowByClass(cls), first.Handle());
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("w123456")));
+}
+
+TEST_F(WindowEndpointTest, SilentPeerTimesOut)
+{
+    const int fd = ListenRaw(4242);
+    EXPECT_TRUE(IsWindow(4242)); // it listens, so it counts as a window
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(SendWindowMessage(4242, WM_COPYDATA, 0, 1, QByteArray(10, 'a'), 300));
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_LT(t.elapsed(), 3000);
+    ::close(fd);
+}
+
+TEST_F(WindowEndpointTest, MalformedRequestsGetNoAnswerAndDoNotStopTheEndpoint)
+{
+    TWindowEndpoint endpoint;
+    int calls = 0;
+    ASSERT_TRUE(endpoint.Register(QStringLiteral("C"), [&](const EndpointMessage &) { return ++calls; }));
+    const QByteArray path = (EndpointFolder() + QStringLiteral("w%1").arg(endpoint.Handle())).toUtf8();
+
+    EndpointMessage big{WM_COPYDATA, 0, 1, {}};
+    QByteArray oversized = EncodeEndpointRequest(big);
+    oversized[20] = '\xFF'; // announces 4 GB of data
+    oversized[21] = '\xFF';
+    oversized[22] = '\xFF';
+    oversized[23] = '\x7F';
+    const QByteArray bad[] = {QByteArray("GET / HTTP/1.0\r\n\r\n......"), oversized,
+                              EncodeEndpointRequest(big).left(10)};
+    for (const QByteArray &bytes : bad) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+        ::shutdown(fd, SHUT_WR);
+        endpoint.ServePending();
+        char buf[16];
+        EXPECT_EQ(::read(fd, buf, sizeof buf), 0); // closed without an answer
+        ::close(fd);
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(SendWindowMessage(endpoint.Handle(), WM_COPYDATA, 0, 1, {}, 2000), 1);
+}
+
+TEST_F(WindowEndpointTest, FolderOpenToOthersIsClosedAndALinkIsRefused)
+{
+    const QByteArray folder = runtime_.Path().toUtf8() + "/ostra-endpoints";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    EXPECT_EQ(EndpointFolder(), QString::fromUtf8(folder) + QStringLiteral("/"));
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ASSERT_EQ(::rmdir(folder.constData()), 0);
+    test::TempFolder elsewhere;
+    ASSERT_EQ(::symlink(elsewhere.Path().toUtf8().constData(), folder.constData()), 0);
+    const QString used = EndpointFolder();
+    EXPECT_FALSE(used.startsWith(QString::fromUtf8(folder)));
+    EXPECT_EQ(used, QStringLiteral("/tmp/ostra-%1/").arg(::geteuid()));
+}
+
+TEST(EndpointWire, RequestRoundTripAndRejects)
+{
+    const EndpointMessage m{WM_COPYDATA, 5, 2, QByteArray("abc")};
+    const QByteArray bytes = EncodeEndpointRequest(m);
+    ASSERT_EQ(bytes.size(), kEndpointHeaderSize + 3);
+    const auto back = DecodeEndpointRequest(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Msg, m.Msg);
+    EXPECT_EQ(back->WParam, 5u);
+    EXPECT_EQ(back->DataKind, 2u);
+    EXPECT_EQ(back->Data, m.Data);
+    EXPECT_FALSE(DecodeEndpointRequest(bytes.left(bytes.size() - 1)));
+    EXPECT_FALSE(DecodeEndpointRequest(bytes + 'x'));
+    QByteArray otherVersion = bytes;
+    otherVersion[4] = 2;
+    EXPECT_FALSE(DecodeEndpointRequest(otherVersion));
+
+    EXPECT_EQ(DecodeEndpointAnswer(EncodeEndpointAnswer(-7)), -7);
+    EXPECT_FALSE(DecodeEndpointAnswer(EncodeEndpointAnswer(1).left(7)));
+}
