@@ -106,6 +106,14 @@ TEST(Raw, PreviewServesReducedViewsAndTheRawDataIsDevelopedOtherwise)
     EXPECT_EQ(fallback.picture.width, 12);
     EXPECT_FALSE(IsRed(fallback.picture.Px(6, 8)));
 
+    // Named as a TIFF, the raw data is no picture libtiff can show: the raw reader takes over.
+    const std::string asTiff = dir.File("shot.tif").toStdString();
+    WriteFile(asTiff, ReadFile(path));
+    Loaded tiff = Load(asTiff);
+    ASSERT_TRUE(tiff.status) << tiff.status.reason;
+    EXPECT_STREQ(tiff.result.format, "RAW");
+    EXPECT_EQ(tiff.picture.width, 48);
+
     std::string text;
     oimg::GpsPosition gps;
     ASSERT_TRUE(oimg::ReadRawExifText(path, text, gps));

@@ -109,6 +109,9 @@ const std::vector<Writer> &Writers();
 // which looks like TIFF, goes to the raw reader); else the first reader whose Sniff accepts them;
 // else the extension's reader (formats without a signature); else null.
 const Reader *FindReader(const uint8_t *head, size_t size, int extensionFormatCode);
+// Every reader that may take the bytes, in the order above (FindReader is the first of them):
+// when the first fails on the header, the next may still read the file (a DNG named .tif).
+std::vector<const Reader *> CandidateReaders(const uint8_t *head, size_t size, int extensionFormatCode);
 const Writer *FindWriterForExtension(const std::string &lowerExtension);
 
 } // namespace oimg

@@ -98,6 +98,7 @@ public:
     }
 
     bool Refused() const { return refused_; }
+    bool Began() const { return began_; }
 
 private:
     const OstraBitmapSink &sink_;
@@ -136,40 +137,47 @@ Status LoadPictureBytes(ByteView bytes, int extensionCode, const LoadRequest &re
     if (extensionCode == kFmtSwf) return Status::Fail(ErrorCode::Unsupported, "Flash 动画不作为图片解码");
     if (!bytes.data || bytes.size == 0) return Status::Fail(ErrorCode::Corrupt, "文件是空的");
     if (request.frameIndex < 0) return Status::Fail(ErrorCode::NoSuchFrame, "帧序号无效");
-    const Reader *reader = FindReader(bytes.data, bytes.size, extensionCode);
-    if (!reader) return Status::Fail(ErrorCode::UnknownFormat, "无法识别的图片格式");
+    const std::vector<const Reader *> readers = CandidateReaders(bytes.data, bytes.size, extensionCode);
+    if (readers.empty()) return Status::Fail(ErrorCode::UnknownFormat, "无法识别的图片格式");
     if (AbortRequested()) return Status::Fail(ErrorCode::Aborted, "已取消");
 
     DecodeRequest dr;
     dr.frameIndex = request.frameIndex;
     dr.maxWidth = std::max(0, request.maxWidth);
     dr.maxHeight = std::max(0, request.maxHeight);
-    DecodeInfo info;
-    SinkTarget target(sink, request, info);
-    Status s;
-    try {
-        s = reader->Decode(bytes, dr, target, info);
-    } catch (const std::bad_alloc &) {
-        s = Status::Fail(ErrorCode::OutOfMemory, "内存不足");
-    } catch (const std::exception &e) {
-        s = Status::Fail(ErrorCode::Corrupt, std::string(reader->name) + " 数据损坏：" + e.what());
+    Status first;
+    for (const Reader *reader : readers) {
+        DecodeInfo info;
+        SinkTarget target(sink, request, info);
+        Status s;
+        try {
+            s = reader->Decode(bytes, dr, target, info);
+        } catch (const std::bad_alloc &) {
+            s = Status::Fail(ErrorCode::OutOfMemory, "内存不足");
+        } catch (const std::exception &e) {
+            s = Status::Fail(ErrorCode::Corrupt, std::string(reader->name) + " 数据损坏：" + e.what());
+        }
+        if (!s) {
+            if (target.Refused() && s.code == ErrorCode::OutOfMemory) s.reason = "调用方无法提供位图内存";
+            if (first.ok()) first = s;
+            // Another reader may know the file when this one gave up on its header.
+            if (!target.Began() && (s.code == ErrorCode::Unsupported || s.code == ErrorCode::Corrupt)) continue;
+            return s;
+        }
+        result.format = reader->name;
+        s = target.Finish(result);
+        if (!s) return s;
+        result.frameCount = std::max(1, info.frameCount);
+        const bool swap = SwapsSides(IsValidOrientation(info.orientation) ? info.orientation : 1);
+        result.width = swap ? info.height : info.width;
+        result.height = swap ? info.width : info.height;
+        if (result.width <= 0 || result.height <= 0) { // a reader that left the size out
+            result.width = result.bitmapWidth;
+            result.height = result.bitmapHeight;
+        }
+        return Status::Ok();
     }
-    result.format = reader->name;
-    if (!s) {
-        if (target.Refused() && s.code == ErrorCode::OutOfMemory) s.reason = "调用方无法提供位图内存";
-        return s;
-    }
-    s = target.Finish(result);
-    if (!s) return s;
-    result.frameCount = std::max(1, info.frameCount);
-    const bool swap = SwapsSides(IsValidOrientation(info.orientation) ? info.orientation : 1);
-    result.width = swap ? info.height : info.width;
-    result.height = swap ? info.width : info.height;
-    if (result.width <= 0 || result.height <= 0) { // a reader that left the size out
-        result.width = result.bitmapWidth;
-        result.height = result.bitmapHeight;
-    }
-    return Status::Ok();
+    return first;
 }
 
 Status LoadPicture(const std::string &path, const LoadRequest &request, const OstraBitmapSink &sink, LoadResult &result)

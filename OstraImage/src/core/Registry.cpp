@@ -32,18 +32,30 @@ const std::vector<Writer> &Writers()
     return writers;
 }
 
-const Reader *FindReader(const uint8_t *head, size_t size, int extensionFormatCode)
+std::vector<const Reader *> CandidateReaders(const uint8_t *head, size_t size, int extensionFormatCode)
 {
+    std::vector<const Reader *> out;
+    auto add = [&](const Reader &r) {
+        for (const Reader *o : out)
+            if (o == &r) return;
+        out.push_back(&r);
+    };
     const auto &readers = Readers();
     if (extensionFormatCode != 0)
         for (const Reader &r : readers)
-            if (r.formatCode == extensionFormatCode && r.Sniff && r.Sniff(head, size)) return &r;
+            if (r.formatCode == extensionFormatCode && r.Sniff && r.Sniff(head, size)) add(r);
     for (const Reader &r : readers)
-        if (r.Sniff && r.Sniff(head, size)) return &r;
-    if (extensionFormatCode != 0)
+        if (r.Sniff && r.Sniff(head, size)) add(r);
+    if (out.empty() && extensionFormatCode != 0)
         for (const Reader &r : readers)
-            if (r.formatCode == extensionFormatCode) return &r;
-    return nullptr;
+            if (r.formatCode == extensionFormatCode) add(r);
+    return out;
+}
+
+const Reader *FindReader(const uint8_t *head, size_t size, int extensionFormatCode)
+{
+    const auto candidates = CandidateReaders(head, size, extensionFormatCode);
+    return candidates.empty() ? nullptr : candidates.front();
 }
 
 const Writer *FindWriterForExtension(const std::string &lowerExtension)

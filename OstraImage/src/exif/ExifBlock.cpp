@@ -123,6 +123,13 @@ bool JpegFrameSize(const uint8_t *d, size_t n, int *w, int *h)
     return false;
 }
 
+bool TiffIfd0HasTag(const uint8_t *p, size_t n, uint16_t tag)
+{
+    Tiff t{};
+    uint32_t ifd0 = 0;
+    return OpenTiff(p, n, t, ifd0) && FindEntry(t, ifd0, tag) != 0;
+}
+
 int ReadExifOrientation(const uint8_t *p, size_t n)
 {
     Tiff t{};

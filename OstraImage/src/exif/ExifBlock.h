@@ -14,6 +14,9 @@ bool FindJpegExif(const uint8_t *data, size_t size, size_t *offset, size_t *leng
 // The frame size from a JPEG file's first SOF marker; false when none comes before the scan.
 bool JpegFrameSize(const uint8_t *data, size_t size, int *width, int *height);
 
+// True when IFD0 of a TIFF structure holds the tag (a DNG's version tag, say).
+bool TiffIfd0HasTag(const uint8_t *tiff, size_t size, uint16_t tag);
+
 // The orientation tag of IFD0 (1..8); 0 when absent, invalid or unreadable.
 int ReadExifOrientation(const uint8_t *tiff, size_t size);
 

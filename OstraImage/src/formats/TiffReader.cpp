@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/FormatCodes.h"
+#include "exif/ExifBlock.h"
 #include "formats/OwnFormats.h"
 #include "formats/TiffCommon.h"
 
@@ -21,7 +22,8 @@ bool SniffTiff(const uint8_t *d, size_t n)
     if (n < 4) return false;
     const bool ii = d[0] == 'I' && d[1] == 'I' && (d[2] == 42 || d[2] == 43) && d[3] == 0;
     const bool mm = d[0] == 'M' && d[1] == 'M' && d[2] == 0 && (d[3] == 42 || d[3] == 43);
-    return ii || mm;
+    // A DNG is camera raw: the raw reader develops it (libtiff would only find its preview).
+    return (ii || mm) && !TiffIfd0HasTag(d, n, 0xC612);
 }
 
 struct TiffCloser {
@@ -222,6 +224,9 @@ Status DecodeTiff(ByteView file, const DecodeRequest &request, Target &target, D
     const bool plain = !TIFFIsTiled(t) && planar == PLANARCONFIG_CONTIG && compression != COMPRESSION_OJPEG &&
                        compression != COMPRESSION_JPEG && sampleFormat == SAMPLEFORMAT_UINT && bitsOk && samplesOk;
 
+    char message[1024] = {};
+    if (!plain && !TIFFRGBAImageOK(t, message))
+        return Status::Fail(ErrorCode::Unsupported, std::string("不支持的 TIFF 格式：") + message);
     int stride = 0;
     uint8_t *bits = target.Begin(static_cast<int>(w), static_cast<int>(h), &stride);
     if (!bits) return Status::Fail(ErrorCode::OutOfMemory, "无法分配位图内存");
