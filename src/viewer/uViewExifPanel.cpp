@@ -164,8 +164,8 @@ void TExifPanel::CreateComponents()
     MenuItem60->setObjectName(QStringLiteral("MenuItem60"));
     MenuItem60->setShortcut(QKeySequence(Qt::Key_F9));
     MenuItem60->setShortcutContext(Qt::WidgetShortcut);
-    connect(MenuProperty, &QAction::triggered, this, [this] { MenuPropertyClick(); });
-    connect(MenuItem60, &QAction::triggered, this, [this] { MenuPropertyClick(); });
+    connect(MenuProperty.data(), &QAction::triggered, this, [this] { MenuPropertyClick(); });
+    connect(MenuItem60.data(), &QAction::triggered, this, [this] { MenuPropertyClick(); });
 }
 
 void TExifPanel::SetVisibilityHost(QWidget *host)
@@ -173,14 +173,34 @@ void TExifPanel::SetVisibilityHost(QWidget *host)
     if (host_ != this) host_->removeEventFilter(this);
     host_ = host ? host : this;
     if (host_ != this) host_->installEventFilter(this);
-    MenuProperty->setChecked(!host_->isHidden());
+    UpdateCheckMarks();
+}
+
+void TExifPanel::UseMenuItems(QAction *menuProperty, QAction *menuItem60)
+{
+    if (menuProperty && menuProperty != MenuProperty) {
+        if (MenuProperty && MenuProperty->parent() == this) delete MenuProperty.data();
+        MenuProperty = menuProperty;
+    }
+    if (menuItem60 && menuItem60 != MenuItem60) {
+        if (MenuItem60 && MenuItem60->parent() == this) delete MenuItem60.data();
+        MenuItem60 = menuItem60;
+    }
+    UpdateCheckMarks();
+}
+
+void TExifPanel::UpdateCheckMarks()
+{
+    const bool shown = !host_->isHidden();
+    if (MenuProperty) MenuProperty->setChecked(shown);
+    if (MenuItem60 && MenuItem60->isCheckable()) MenuItem60->setChecked(shown);
 }
 
 void TExifPanel::SyncCheckMark(QObject *watched, QEvent *event)
 {
     // Show/HideToParent: shown or hidden by itself, not with the window.
     if (watched == host_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
-        MenuProperty->setChecked(!host_->isHidden());
+        UpdateCheckMarks();
 }
 
 void TExifPanel::MatchGridColours()
@@ -220,7 +240,7 @@ void TExifPanel::NotebookPropertyPageChanged()
 void TExifPanel::MenuPropertyClick()
 {
     host_->setVisible(host_->isHidden());
-    MenuProperty->setChecked(!host_->isHidden());
+    UpdateCheckMarks();
     NotebookPropertyPageChanged();
 }
 

@@ -5,6 +5,7 @@
 #include "viewer/uViewExif.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <functional>
 #include <string>
 
@@ -67,9 +68,13 @@ public:
     QFrame *Bevel3 = nullptr;
     QLabel *lblGPSPos = nullptr;
     // Caption "EXIF", F9. MenuProperty belongs in the main menu (checkable), MenuItem60 in the
-    // pop-up menu; the window adds them where they belong.
-    QAction *MenuProperty = nullptr;
-    QAction *MenuItem60 = nullptr;
+    // pop-up menu; the window adds them where they belong, or hands the panel its own items.
+    // Guarded: items handed in by the window may go before the panel does.
+    QPointer<QAction> MenuProperty;
+    QPointer<QAction> MenuItem60;
+    // Takes the window's own menu items in place of the panel's (a null one keeps the panel's).
+    // Their clicks must end in MenuPropertyClick; the panel keeps their check marks.
+    void UseMenuItems(QAction *menuProperty, QAction *menuItem60);
 
 protected:
     bool event(QEvent *event) override;
@@ -80,6 +85,7 @@ private:
     void CreateComponents();
     void FillGrid(const QList<TGridRow> &rows);
     void SyncCheckMark(QObject *watched, QEvent *event);
+    void UpdateCheckMarks();
     void MatchGridColours();
 
     QWidget *host_ = this;
