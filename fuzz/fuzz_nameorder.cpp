@@ -1,12 +1,13 @@
 // The folder name order must be a total order on any names the file system can hold:
 // antisymmetric, transitive, zero only for identical names, and the same on UTF-8 bytes as on
-// the decoded text.
+// the decoded text, and the same through the sort keys.
 #include "platform/NameOrder.h"
 #include "platform/ShellNamespace.h"
 
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -40,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const int ab = CompareNamesUtf8(a, b);
             Check(Sign(ab) == -Sign(CompareNamesUtf8(b, a)));
             Check((ab == 0) == (a == b));
+            std::string ka, kb;
+            ostra::AppendNameSortKeyUtf8(a, ka);
+            ostra::AppendNameSortKeyUtf8(b, kb);
+            Check(Sign(ka.compare(kb)) == Sign(ab));
             if (ostra::shell::IsValidUtf8(a) && ostra::shell::IsValidUtf8(b)) {
                 const QString qa = QString::fromUtf8(a.data(), qsizetype(a.size()));
                 const QString qb = QString::fromUtf8(b.data(), qsizetype(b.size()));

@@ -1,6 +1,7 @@
 #include "platform/NameOrder.h"
 
 #include <QChar>
+#include <QVarLengthArray>
 
 namespace ostra {
 
@@ -135,6 +136,13 @@ int Compare(Reader a, Reader b)
 {
     const Reader rawA = a, rawB = b;
     int zerosTie = 0; // first difference in leading zeros between numbers of equal value
+    // Names of one folder often share a long prefix: identical ASCII characters that are not
+    // digits compare equal on every level, so they are passed over unread.
+    while (a.p != a.end && b.p != b.end && *a.p == *b.p && *a.p < 0x80 &&
+           !(*a.p >= '0' && *a.p <= '9')) {
+        ++a.p;
+        ++b.p;
+    }
     while (!a.Done() && !b.Done()) {
         const Reader startA = a, startB = b;
         const char32_t ca = a.Next();
@@ -166,7 +174,75 @@ int Compare(Reader a, Reader b)
     return a.Done() ? (b.Done() ? 0 : -1) : 1;
 }
 
+// Values up to 0x1FFFFF in the layout of UTF-8: bytewise order is the order of the values, and
+// no encoding is a prefix of another.
+void PutValue(std::string &out, uint32_t v)
+{
+    if (v < 0x80) {
+        out.push_back(static_cast<char>(v));
+    } else if (v < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (v >> 6)));
+        out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+    } else if (v < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (v >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | ((v >> 18) & 0x07)));
+        out.push_back(static_cast<char>(0x80 | ((v >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+    }
+}
+
+// The three levels of Compare laid out one after the other, so that comparing two keys
+// bytewise (a shorter key first on a common prefix) orders as Compare does. Every value is
+// written with PutValue:
+//   primary:   per token the character key + 1, or the number key + 1 followed by the count
+//              of significant digits and the digits; then a 0, which no token starts with;
+//   secondary: the leading zeros of each number;
+//   tertiary:  every code point.
+// Two keys that agree up to some byte have parsed into the same tokens up to there, so the
+// first differing byte compares like items of the same level.
+template <class Reader>
+void AppendKey(Reader r, std::string &out)
+{
+    const Reader raw = r;
+    QVarLengthArray<uint32_t, 16> zeros;
+    while (!r.Done()) {
+        const Reader start = r;
+        const char32_t c = r.Next();
+        if (!IsDigit(c)) {
+            PutValue(out, CharKey(c) + 1);
+            continue;
+        }
+        r = start;
+        auto run = ReadRun(r);
+        PutValue(out, kNumberKey + 1);
+        PutValue(out, static_cast<uint32_t>(run.length));
+        for (int i = 0; i < run.length; ++i)
+            out.push_back(static_cast<char>(DigitValue(run.significant.Next())));
+        zeros.push_back(static_cast<uint32_t>(run.zeros));
+    }
+    out.push_back(0);
+    for (uint32_t z : zeros) PutValue(out, z);
+    for (r = raw; !r.Done();) PutValue(out, static_cast<uint32_t>(r.Next()));
+}
+
 } // namespace
+
+void AppendNameSortKeyUtf8(std::string_view name, std::string &out)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(name.data());
+    AppendKey(Utf8Reader{p, p + name.size()}, out);
+}
+
+std::string NameSortKey(QStringView name)
+{
+    std::string key;
+    AppendKey(Utf16Reader{name.utf16(), name.utf16() + name.size()}, key);
+    return key;
+}
 
 int CompareNames(QStringView a, QStringView b)
 {

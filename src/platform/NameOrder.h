@@ -9,6 +9,7 @@
 // is total and never depends on the order the names came in.
 #pragma once
 #include <QStringView>
+#include <string>
 #include <string_view>
 
 namespace ostra {
@@ -18,5 +19,10 @@ int CompareNames(QStringView a, QStringView b);
 // The same order on UTF-8 names as the file system gives them; a byte that is not part of
 // valid UTF-8 counts as the code point U+DC80 + (byte - 0x80), as in the surrogate escape.
 int CompareNamesUtf8(std::string_view a, std::string_view b);
+
+// Sort keys for large folders: comparing two keys bytewise (std::string's operator<) orders
+// their names exactly as CompareNames / CompareNamesUtf8 do.
+std::string NameSortKey(QStringView name);
+void AppendNameSortKeyUtf8(std::string_view name, std::string &out);
 
 } // namespace ostra

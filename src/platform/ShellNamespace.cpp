@@ -140,12 +140,22 @@ public:
         return static_cast<int32_t>(static_cast<uint16_t>(code));
     }
 
+    void AppendSortKey(PCItemIDList item, std::string &out) override
+    {
+        // No name's key is a proper prefix of another's, so the keys of the items one after the
+        // other order item by item, and a list that is a prefix of another comes first.
+        for (PCItemIDList p = item; p && ItemCount(p) != 0; p += ItemCount(p))
+            AppendNameSortKeyUtf8(ILItemName(p), out);
+    }
+
     bool GetDisplayNameOf(PCItemIDList id, uint32_t flags, TStrRet &out) override
     {
         if (!id) return false;
         out = TStrRet();
         if (flags & SHGDN_FORPARSING) {
-            QByteArray full = path_;
+            QByteArray full;
+            full.reserve(path_.size() + static_cast<qsizetype>(ILGetSize(id)));
+            full.append(path_);
             for (PCItemIDList p = id; ItemCount(p) != 0; p += ItemCount(p)) {
                 if (!full.endsWith('/')) full += '/';
                 const std::string_view name = ILItemName(p);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace ostra::shell {
@@ -85,6 +86,9 @@ public:
     // Column 0 is the name column; the result's low 16 bits, as a signed number, order the
     // two items (negative: id1 first). Lists with several items compare item by item.
     virtual int32_t CompareIDs(int column, PCItemIDList id1, PCItemIDList id2) = 0;
+    // Appends bytes for one item whose bytewise order is the order of CompareIDs on column 0,
+    // so that large folders sort on compact keys.
+    virtual void AppendSortKey(PCItemIDList item, std::string &out) = 0;
     virtual bool GetDisplayNameOf(PCItemIDList id, uint32_t flags, TStrRet &out) = 0;
     // The folder that `id` (relative to this folder) names; nullptr when it is not a folder.
     virtual std::shared_ptr<IShellFolder> BindToObject(PCItemIDList id) = 0;

@@ -167,15 +167,22 @@ TShellFolder::~TShellFolder()
 
 IShellFolder *TShellFolder::ParentShellFolder() const
 {
-    // The desktop item has no interface of its own: it stands for the desktop's.
-    if (Parent && Parent != &DesktopItem()) return Parent->ShellFolder.get();
-    return SHGetDesktopFolder().get();
+    // The desktop item (the only item without a parent) has no interface of its own: it
+    // stands for the desktop's.
+    if (Parent && Parent->Parent) return Parent->ShellFolder.get();
+    static IShellFolder *const desktop = SHGetDesktopFolder().get();
+    return desktop;
 }
 
 bool TShellFolder::IsFolder() const
 {
-    IShellFolder *parent = ParentShellFolder();
-    return parent && (parent->GetAttributesOf(RelativeID, SFGAO_FOLDER) & SFGAO_FOLDER) != 0;
+    // Asked on every comparison of a sort; an item does not change its kind.
+    if (isFolder_ < 0) {
+        IShellFolder *parent = ParentShellFolder();
+        isFolder_ =
+            parent && (parent->GetAttributesOf(RelativeID, SFGAO_FOLDER) & SFGAO_FOLDER) != 0;
+    }
+    return isFolder_ == 1;
 }
 
 QString TShellFolder::ParsingName() const
@@ -252,9 +259,41 @@ void TMyQuellShellList::Enumerate()
                                                         BindShellFolder(folder, id)));
         IDListFree(id);
     }
-    std::sort(items_.begin(), items_.end(), [](const auto &a, const auto &b) {
-        return CompareShellItems(a.get(), b.get()) < 0;
+    SortItems();
+}
+
+void TMyQuellShellList::SortItems()
+{
+    // The order of CompareShellItems (folders first, then the parent's name column), computed
+    // on compact keys: comparing the items themselves touches scattered heap blocks on every
+    // step, which costs more than the comparison in a large folder.
+    if (items_.empty()) return;
+    IShellFolder *parent = items_.front()->ParentShellFolder();
+    if (!parent) return;
+    struct Key {
+        uint32_t offset;
+        uint32_t length;
+        uint32_t index;
+        bool folder;
+    };
+    std::string arena;
+    std::vector<Key> keys;
+    keys.reserve(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const size_t at = arena.size();
+        parent->AppendSortKey(items_[i]->RelativeID, arena);
+        keys.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(arena.size() - at),
+                        static_cast<uint32_t>(i), items_[i]->IsFolder()});
+    }
+    const std::string_view all(arena);
+    std::sort(keys.begin(), keys.end(), [all](const Key &a, const Key &b) {
+        if (a.folder != b.folder) return a.folder;
+        return all.substr(a.offset, a.length) < all.substr(b.offset, b.length);
     });
+    std::vector<std::unique_ptr<TShellFolder>> sorted;
+    sorted.reserve(items_.size());
+    for (const Key &k : keys) sorted.push_back(std::move(items_[k.index]));
+    items_ = std::move(sorted);
 }
 
 void ExpandShortPath(QString &path)

@@ -61,6 +61,7 @@ public:
     QString ParsingName() const; // the full path for file-system items
 
 private:
+    mutable int8_t isFolder_ = -1; // not yet asked
     struct DesktopTag {};
     explicit TShellFolder(DesktopTag);
     friend TShellFolder &DesktopItem();
@@ -99,6 +100,7 @@ public:
 private:
     void ResolveRoot();
     void Enumerate();
+    void SortItems();
     void ClearItems() { items_.clear(); }
 
     QString root_ = rfDesktop;

@@ -18,9 +18,13 @@ namespace {
 
 int rebuildCount = 0; // guarded by FileListMutex()
 
+// The classification looks only at the text from the last "."; no picture extension is
+// longer than ".targa", so longer ones are passed over without building a string.
 bool IsPictureName(std::string_view name)
 {
-    return shell::IsValidUtf8(name) && GetImageFormat(std::string(name)) != 0;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.size() - dot > 8) return false;
+    return GetImageFormat(std::string(name.substr(dot))) != 0 && shell::IsValidUtf8(name);
 }
 
 void ListShellOrder(const QString &folder, TMyQuellShellList &shellList, QStringList &out)

@@ -58,6 +58,7 @@ TEST(NameOrder, TrickyPairsComeInTheDesktopsOrder)
         EXPECT_GT(CompareNames(b, a), 0);
         EXPECT_LT(Utf8(a, b), 0);
         EXPECT_GT(Utf8(b, a), 0);
+        EXPECT_LT(NameSortKey(a), NameSortKey(b));
     }
     EXPECT_EQ(CompareNames(u"图片1.JPG", u"图片1.JPG"), 0);
     EXPECT_EQ(Utf8("", ""), 0);

@@ -88,6 +88,8 @@ TEST(ShellList, EnumeratesByObjectTypesInTheDesktopsOrder)
     // Folders (a link to one counts) first, hidden names left out.
     EXPECT_EQ(ItemNames(list), (QStringList{"a-folder", "link-to-sub", "sub", "A1.png", "b9.jpg",
                                              "b10.jpg", "notes.txt"}));
+    for (int i = 0; i + 1 < list.Count(); ++i)
+        EXPECT_LT(CompareShellItems(list.Items(i), list.Items(i + 1)), 0) << i;
     EXPECT_TRUE(list.Items(0)->IsFolder());
     EXPECT_FALSE(list.Items(3)->IsFolder());
     EXPECT_EQ(list.Items(3)->ParsingName(), dir.Path() + "/A1.png");
