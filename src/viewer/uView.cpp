@@ -1,12 +1,23 @@
 #include "viewer/uView.h"
 
+#include "banner/BannerSinkAdapter.h"
+#include "banner/uViewBanner.h"
 #include "common/AppGlobals.h"
 #include "common/BackgroundWorker.h"
 #include "common/uQuellMirelLib.h"
 #include "settings/rkQuickIni.h"
+#include "viewer/ImageCC.h"
+#include "viewer/ImageCCCursors.h"
+#include "viewer/uQuellShellCtrls.h"
+#include "viewer/uQuellShellCtrlsFileList.h"
 #include "viewer/uViewArchive.h"
+#include "viewer/uViewArt.h"
+#include "viewer/uViewCommands.h"
 #include "viewer/uViewHandOff.h"
+#include "viewer/uViewInput.h"
 #include "viewer/uViewListFile.h"
+#include "viewer/uViewNavigate.h"
+#include "viewer/uViewTitle.h"
 #include "viewer/uViewTrace.h"
 
 #include <QAction>
@@ -14,10 +25,11 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -25,8 +37,6 @@
 namespace ostra {
 
 namespace {
-
-const QString kDisplayName = QStringLiteral("Ostra看图");
 
 // "dir/name" -> ("dir/", "name"); a name without a folder keeps an empty folder.
 void SplitFolderAndName(const QString &path, QString &folder, QString &name)
@@ -59,11 +69,33 @@ TfmView::TfmView(QWidget *parent) : QMainWindow(parent)
         ViewTrace(QStringLiteral("endpoint-failed"));
 
     FormCreate();
+    Commands = new TViewCommands(*this); // a child of the window
 }
 
 TfmView::~TfmView()
 {
     SetHostRequestSender(0);
+    // The workers' threads use this window: they end before its members go.
+    if (bgLoader && bgLoader->IsWorking()) {
+        DecodeAbort = true;
+        bgLoader->CancelWorkerAsync();
+        bgLoader->WaitFor(false);
+    }
+    StopListBuilder();
+    delete bgLoader;
+    bgLoader = nullptr;
+    delete bgShowImage;
+    bgShowImage = nullptr;
+    // The banner's drawing threads call back into this window; the banner waits for them.
+    delete frmViewBanner;
+    frmViewBanner = nullptr;
+    // Helpers that filter the window's events go while it is still whole: the widgets' own
+    // teardown (hiding, deactivation) sends events after this body ends.
+    delete Input;
+    Input = nullptr;
+    delete Commands;
+    Commands = nullptr;
+    DecodeAbort = false;
 }
 
 WindowHandle TfmView::Handle() const { return endpoint_ ? endpoint_->Handle() : 0; }
@@ -71,9 +103,10 @@ WindowHandle TfmView::Handle() const { return endpoint_ ? endpoint_->Handle() : 
 void TfmView::CreateComponents()
 {
     // The dark look of the viewer: the picture area and panels on near-black.
+    const QColor dark(0x1b, 0x1b, 0x1d);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-    pal.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    pal.setColor(QPalette::Window, dark);
+    pal.setColor(QPalette::Base, dark);
     pal.setColor(QPalette::WindowText, QColor(0xdd, 0xdd, 0xdd));
     setPalette(pal);
     setAutoFillBackground(true);
@@ -83,14 +116,54 @@ void TfmView::CreateComponents()
     auto *layout = new QVBoxLayout(PanelMain);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    ScrollBoxView = new QScrollArea(PanelMain);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    layout->addLayout(row, 1);
+
+    ScrollBoxView = new QWidget(PanelMain);
     ScrollBoxView->setObjectName(QStringLiteral("ScrollBoxView"));
-    ScrollBoxView->setFrameShape(QFrame::NoFrame);
     ScrollBoxView->setPalette(pal);
-    layout->addWidget(ScrollBoxView, 1);
+    ScrollBoxView->setAutoFillBackground(true);
+    ScrollBoxView->setMinimumSize(1, 1);
+    ScrollBoxView->installEventFilter(this);
+    row->addWidget(ScrollBoxView, 1);
+
+    ImageCC1 = new TImageCC(ScrollBoxView);
+    ImageCC1->setObjectName(QStringLiteral("ImageCC1"));
+    ImageCC1->SetBackgroundColor(dark);
+
+    ImgInfoBg = new TInfoPlate(ScrollBoxView);
+    ImgInfoBg->setObjectName(QStringLiteral("ImgInfoBg"));
+    ImgInfoBg->resize(120, 30);
+    ImgInfoBg->hide();
+    ImgInfo = new QLabel(ScrollBoxView);
+    ImgInfo->setObjectName(QStringLiteral("ImgInfo"));
+    ImgInfo->setAlignment(Qt::AlignCenter);
+    ImgInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ImgInfo->setAttribute(Qt::WA_TranslucentBackground);
+    QFont counterFont = ImgInfo->font();
+    counterFont.setPixelSize(14);
+    counterFont.setBold(true);
+    ImgInfo->setFont(counterFont);
+    ImgInfo->setStyleSheet(QStringLiteral("color: #f2f2f2; background: transparent;"));
+    ImgInfo->setText(CounterText(0, 0));
+    ImgInfo->hide();
+
+    ImageLeft = new TArrowImage(-1, ScrollBoxView);
+    ImageLeft->setObjectName(QStringLiteral("ImageLeft"));
+    ImageLeft->Tag = 1;
+    ImageLeft->hide();
+    ImageRight = new TArrowImage(1, ScrollBoxView);
+    ImageRight->setObjectName(QStringLiteral("ImageRight"));
+    ImageRight->Tag = 2;
+    ImageRight->hide();
+
     PanelProperty = new QWidget(PanelMain);
     PanelProperty->setObjectName(QStringLiteral("PanelProperty"));
+    PanelProperty->setFixedWidth(260);
     PanelProperty->hide();
+    row->addWidget(PanelProperty);
     setCentralWidget(PanelMain);
 
     TimerReceiveMsg = new QTimer(this);
@@ -100,34 +173,28 @@ void TfmView::CreateComponents()
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(80);
+    Timer1->setInterval(kDeferredActionMs);
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &TfmView::Timer1Timer);
 
-    PopupMenuView = new QMenu(this);
-    PopupMenuView->setObjectName(QStringLiteral("PopupMenuView"));
-    const auto addItem = [this](QAction *&item, const char *name, const QString &text) {
-        item = new QAction(text, this);
-        item->setObjectName(QString::fromLatin1(name));
-        PopupMenuView->addAction(item);
-        addAction(item); // shortcuts work while the menu is closed
-    };
-    addItem(NScrPrevImage, "NScrPrevImage", QStringLiteral("上一张"));
-    addItem(NScrNextImage, "NScrNextImage", QStringLiteral("下一张"));
-    addItem(NCycView, "NCycView", QStringLiteral("循环浏览"));
-    addItem(NKeepScale, "NKeepScale", QStringLiteral("保持缩放比例"));
-    addItem(MenuTop, "MenuTop", QStringLiteral("总在最前"));
-    NCycView->setCheckable(true);
-    NKeepScale->setCheckable(true);
-    MenuTop->setCheckable(true);
-    NScrPrevImage->setProperty("tag", 1);
-    NScrNextImage->setProperty("tag", 2);
-    connect(NScrPrevImage, &QAction::triggered, this, [this] { Navigate(1); });
-    connect(NScrNextImage, &QAction::triggered, this, [this] { Navigate(2); });
-    connect(MenuTop, &QAction::triggered, this, [this] { MenuTopClick(); });
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenuView->popup(mapToGlobal(p)); });
+    TimerPicInfo = new QTimer(this);
+    TimerPicInfo->setObjectName(QStringLiteral("TimerPicInfo"));
+    TimerPicInfo->setInterval(kCounterOverlayMs);
+    connect(TimerPicInfo, &QTimer::timeout, this, &TfmView::TimerPicInfoTimer);
+
+    flash_ = std::make_unique<TNullFlashFrame>();
+    player_ = std::make_unique<TNullFramePlayer>();
+    exif_ = std::make_unique<TNullExifPanel>();
+    tips_ = std::make_unique<TNullTipsWindow>();
+    watch_ = std::make_unique<TNullFolderWatch>();
+
+    CreateMenu();
+}
+
+void TfmView::CreateMenu()
+{
+    // The menus, their shortcuts and the window's key, wheel and mouse input.
+    Input = new TViewInput(*this);
 }
 
 void TfmView::FormCreate()
@@ -136,12 +203,55 @@ void TfmView::FormCreate()
     NScrPrevImage->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
     NScrNextImage->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
 
-    // 2. The two workers; the loading work connects their events.
+    // 2. The two workers.
     bgLoader = new TBackgroundWorker(this);
+    bgLoader->OnWork = [this](TBackgroundWorker *w) { BackgroundWorkerWork(w); };
+    bgLoader->OnWorkFeedback = [this](TBackgroundWorker *, int32_t, int32_t value) {
+        BackgroundWorkerWorkFeedback(value);
+    };
+    bgLoader->OnWorkComplete = [this](TBackgroundWorker *, bool cancelled) {
+        BackgroundWorkerWorkComplete(cancelled);
+    };
     bgShowImage = new TBackgroundWorker(this);
+    bgShowImage->OnWork = [this](TBackgroundWorker *w) { bgShowImageWork(w); };
+    bgShowImage->OnWorkFeedback = [this](TBackgroundWorker *, int32_t, int32_t) { bgShowImageWorkFeedback(); };
+    bgShowImage->OnWorkComplete = [this](TBackgroundWorker *, bool) { bgShowImageWorkComplete(); };
 
-    // 8. The browsing list starts empty.
+    // 4. The cursors crPrev, crNext and crHandMove are drawn by the view control's cursor unit.
+
+    // 5. The banner at the bottom of the main panel.
+    frmViewBanner = new TfrmViewBanner(this, PanelMain);
+    PanelMain->layout()->addWidget(frmViewBanner);
+    bannerSink_ = std::make_unique<TBannerSinkAdapter>(*frmViewBanner);
+
+    // 6. The view control's events.
+    ImageCC1->ReLoadPic = [this](TImageCC *) { ImageCC1ReLoadPic(); };
+    ImageCC1->OnGetCursor = [this](int area) { return ImageCC1GetCursor(area); };
+    ImageCC1->OnMouseLeave = [this](TImageCC *) { ImageCC1MouseLeave(); };
+    ImageCC1->OnViewStyleChanged = [this](TImageCC *) { ViewStyleChanged(); };
+    ImageCC1->OnResize = [this](TImageCC *) { UpdateTitleAndCounter(); };
+    ImageCC1->OnClick = [this](TImageCC *) { ImageCC1Click(); };
+    ImageCC1->OnMouseUp = [this](TImageCC *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        lastMouseUp_ = QPoint(x, y);
+    };
+    ImageCC1->OnMouseMove = [this](TImageCC *, Qt::MouseButton, Qt::KeyboardModifiers mods, int x, int y) {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton || mods != Qt::NoModifier) HideArrows();
+        else ImageCC1MouseMove(x, y);
+    };
+    ImageCC1->MoveStyle = ccmsScroll;
+    Input->TakeViewEvents();
+    for (TArrowImage *arrow : {ImageLeft, ImageRight}) {
+        arrow->OnClick = [this](TArrowImage *a) { Navigate(a->Tag); };
+        arrow->OnMouseLeave = [this](TArrowImage *) {
+            if (!ImageCC1->rect().contains(ImageCC1->mapFromGlobal(QCursor::pos()))) HideArrows();
+        };
+    }
+    ViewStyleChanged();
+
+    // 8. The browsing list starts empty; the folder list shows files, hidden ones too.
     FileList().clear();
+    shellList_ = std::make_unique<TMyQuellShellList>();
+    shellList_->SetObjectTypes(otNonFolders | otHidden);
 
     // 9. Settings, in this order, from one object.
     {
@@ -227,6 +337,9 @@ void TfmView::FormActivate()
             OpenByName(st.StartFileName);
             return;
         }
+        // Without a valid list, list mode is not used: the picture opens by its full path.
+        st.ConfigPath.clear();
+        st.StartFileName = folder + name;
     }
     // 5. Names are never shortened here, so there is no short path to expand.
     // 6.
@@ -332,7 +445,8 @@ void TfmView::closeEvent(QCloseEvent *event)
     }
     AppClosing = true;
     hide();
-    // The shell notifications and the tips window are stopped by their own units.
+    watch_->SetActive(false);
+    tips_->CloseTips();
     if (bgLoader && bgLoader->IsWorking()) {
         DecodeAbort = true;
         bgLoader->CancelWorkerAsync();
@@ -376,10 +490,12 @@ void TfmView::SaveWindowSettings()
 
 void TfmView::ReleaseResources()
 {
+    StopListBuilder();
     delete bgLoader;
     bgLoader = nullptr;
     delete bgShowImage;
     bgShowImage = nullptr;
+    shellList_.reset();
     FileList().clear();
 }
 
@@ -398,31 +514,11 @@ void TfmView::SetAlwaysOnTop(bool on)
     show(); // changing the flag hides the window
 }
 
-// ---- picture pipeline entry points: minimal until the loading work fills them ----
-
-void TfmView::OpenPath(const QString &path, bool bringToFront)
+void TfmView::ShowEmptyState()
 {
-    ViewTrace(QStringLiteral("open-path %1").arg(path));
-    currentFile_ = path;
-    setWindowTitle(path.isEmpty() ? kDisplayName : QFileInfo(path).fileName() + QStringLiteral(" - ") + kDisplayName);
-    if (bringToFront) BringToFront();
+    ViewTrace(QStringLiteral("empty"));
+    ScheduleDeferredAction(daOpenDialog);
 }
-
-void TfmView::OpenByName(const QString &name)
-{
-    ViewTrace(QStringLiteral("open-name %1").arg(name));
-    const qsizetype i = FileList().indexOf(name);
-    if (i >= 0) FileIndex() = static_cast<int32_t>(i);
-    currentFile_ = Startup().ArchiveFolder + name;
-    setWindowTitle(name + QStringLiteral(" - ") + kDisplayName);
-}
-
-void TfmView::ShowEmptyState() { ViewTrace(QStringLiteral("empty")); }
-
-// Nothing can be modified before the picture commands exist; the prompt arrives with them.
-int TfmView::AskSaveChanges() { return kIdNo; }
-
-void TfmView::Navigate(int direction) { ViewTrace(QStringLiteral("navigate %1").arg(direction)); }
 
 void TfmView::ScheduleDeferredAction(int code)
 {
@@ -430,8 +526,110 @@ void TfmView::ScheduleDeferredAction(int code)
     Timer1->start();
 }
 
-void TfmView::Timer1Timer() { Timer1->stop(); }
+void TfmView::Timer1Timer()
+{
+    Timer1->stop();
+    const int code = deferredAction_;
+    deferredAction_ = 0;
+    switch (code) {
+    case daKeyAction:
+        if (OnDeferredKey) OnDeferredKey();
+        break;
+    case daOpenDialog:
+        ViewTrace(QStringLiteral("open-dialog"));
+        if (OnOpenDialog) OnOpenDialog();
+        break;
+    case daWebPage:
+        if (OnWebPage) OnWebPage();
+        break;
+    case daLeaveListMode:
+        LeaveListMode();
+        break;
+    case daConnectClick:
+        ImageCC1->OnClick = [this](TImageCC *) { ImageCC1Click(); };
+    ImageCC1->OnMouseUp = [this](TImageCC *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        lastMouseUp_ = QPoint(x, y);
+    };
+        break;
+    default: // 7, after a restore: nothing further
+        break;
+    }
+}
 
-void TfmView::ScrollBoxViewResize() {}
+void TfmView::TimerPicInfoTimer()
+{
+    TimerPicInfo->stop();
+    ImgInfoBg->hide();
+    ImgInfo->hide();
+}
+
+void TfmView::ShowCounterOverlay()
+{
+    ScrollBoxViewResize(); // the text may have grown
+    ImgInfoBg->show();
+    ImgInfoBg->raise();
+    ImgInfo->show();
+    ImgInfo->raise();
+    TimerPicInfo->start();
+}
+
+void TfmView::ScrollBoxViewResize()
+{
+    const QSize box = ScrollBoxView->size();
+    ImageCC1->setGeometry(0, 0, box.width(), box.height());
+
+    const int textWidth = ImgInfo->fontMetrics().horizontalAdvance(ImgInfo->text());
+    const QSize overlay(std::max(110, textWidth + 36), 30);
+    const int reserve = FullScreen && frmViewBanner && frmViewBanner->isVisible() ? frmViewBanner->height() : 0;
+    const QRect plate = CounterOverlayRect(box, overlay, reserve);
+    ImgInfoBg->setGeometry(plate);
+    ImgInfo->setGeometry(CounterLabelRect(plate, 20));
+    ImageLeft->setGeometry(LeftArrowRect(box));
+    ImageRight->setGeometry(RightArrowRect(box));
+
+    if (flash_->IsShown()) {
+        flash_->SetArea(ScrollBoxView->rect());
+        flash_->FitToWindow();
+    }
+    tips_->Reposition();
+}
+
+bool TfmView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ScrollBoxView && event->type() == QEvent::Resize) ScrollBoxViewResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfmView::Busy() const
+{
+    return (bgLoader && bgLoader->IsWorking()) || (bgShowImage && bgShowImage->IsWorking());
+}
+
+void TfmView::SetFlashFrame(std::unique_ptr<IFlashFrame> frame)
+{
+    if (frame) flash_ = std::move(frame);
+}
+
+void TfmView::SetFramePlayer(std::unique_ptr<IFramePlayer> player)
+{
+    if (player) player_ = std::move(player);
+}
+
+void TfmView::SetExifPanel(std::unique_ptr<IExifPanel> panel)
+{
+    if (panel) exif_ = std::move(panel);
+}
+
+void TfmView::SetTipsWindow(std::unique_ptr<ITipsWindow> tips)
+{
+    if (tips) tips_ = std::move(tips);
+}
+
+void TfmView::SetFolderWatch(std::unique_ptr<IFolderWatch> watch)
+{
+    if (!watch) return;
+    StopListBuilder(); // the builder's thread uses the watch
+    watch_ = std::move(watch);
+}
 
 } // namespace ostra

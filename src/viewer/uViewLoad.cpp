@@ -1,0 +1,617 @@
+// The main window's picture pipeline: opening, the list builder, the loader, the decode step and
+// the loader's completion. The workers' threads only decide and decode; every change to a
+// control happens on the window thread, before a run starts or when it reports back.
+#include "viewer/uView.h"
+
+#include "banner/BannerSinkAdapter.h"
+#include "banner/uViewBanner.h"
+#include "codec/uOstraLoadImageDll.h"
+#include "common/AppGlobals.h"
+#include "common/BackgroundWorker.h"
+#include "common/uQuellMirelLib.h"
+#include "viewer/ImageCC.h"
+#include "viewer/uQuellShellCtrls.h"
+#include "viewer/uQuellShellCtrlsFileList.h"
+#include "viewer/uViewArchive.h"
+#include "viewer/uViewArt.h"
+#include "viewer/uViewNavigate.h"
+#include "viewer/uViewTitle.h"
+#include "viewer/uViewTrace.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMovie>
+#include <QScreen>
+#include <algorithm>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace ostra {
+
+namespace {
+
+bool FileExists(const QString &path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool IsRegularFile(const QString &path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A path of the command line or a hand-off, as the folder list spells its entries.
+QString FullPath(const QString &path)
+{
+    if (path.isEmpty()) return path;
+    return QDir::cleanPath(QDir::isRelativePath(path) ? QDir::current().absoluteFilePath(path) : path);
+}
+
+bool FitsScreen(TImageCCViewStyle style) { return style == ccvsBest || style == ccvsFitScreen; }
+
+} // namespace
+
+int TfmView::ListCount() const
+{
+    std::lock_guard lock(FileListMutex());
+    return static_cast<int>(FileList().size());
+}
+
+// ---- opening ------------------------------------------------------------------------------
+
+void TfmView::OpenPath(const QString &path, bool bringToFront)
+{
+    ViewTrace(QStringLiteral("open-path %1").arg(path));
+    const QString full = FullPath(path);
+    if (full.isEmpty()) return;
+    if (IsImageFile(full)) {
+        if (flash_->IsShown()) flash_->CloseMovie();
+        OpenFile(full, bringToFront);
+        return;
+    }
+    // Not a picture: the folder before the last "/", so a folder path without a trailing "/"
+    // opens its parent.
+    const qsizetype slash = full.lastIndexOf(QLatin1Char('/'));
+    OpenFolder(slash > 0 ? full.left(slash) : QStringLiteral("/"));
+}
+
+void TfmView::OpenFile(const QString &path, bool bringToFront)
+{
+    if (path.isEmpty()) return;
+    if (!isHidden() && AskSaveChanges() == kIdCancel) return;
+    // Both workers stop before the list is touched.
+    StopListBuilder();
+    int found;
+    {
+        std::lock_guard lock(FileListMutex());
+        found = FileListIndexOf(FileList(), path);
+    }
+    if (found >= 0) {
+        FileIndex() = found;
+        ReloadCurrent();
+    } else {
+        StopLoader();
+        Startup().ConfigPath.clear();
+        {
+            std::lock_guard lock(FileListMutex());
+            FileList().clear();
+        }
+        PendingPath = path;
+        // The file is decoded while its folder is listed; the position follows with the list.
+        // A file of the browser's cache is shown alone at once, so it takes the normal road.
+        const QString cache = GetInternetCacheParent();
+        const bool alone = !cache.isEmpty() && path.startsWith(cache, Qt::CaseInsensitive);
+        if (!alone && IsRegularFile(path)) {
+            earlyFile_ = path;
+            earlyShown_ = false;
+            StartLoader(path);
+        }
+        StartListBuilder(lbmFile);
+    }
+    if (bringToFront) BringToFront();
+}
+
+void TfmView::OpenFolder(const QString &folder)
+{
+    ViewTrace(QStringLiteral("open-folder %1").arg(folder));
+    StopListBuilder();
+    Startup().ConfigPath.clear();
+    PendingPath = folder;
+    StartListBuilder(lbmFolder);
+}
+
+void TfmView::OpenByName(const QString &name)
+{
+    ViewTrace(QStringLiteral("open-name %1").arg(name));
+    StopListBuilder();
+    StopLoader();
+    PendingPath = name;
+    StartListBuilder(lbmFile);
+}
+
+void TfmView::RemoveEntry(int index)
+{
+    StopLoader();
+    bool empty;
+    {
+        std::lock_guard lock(FileListMutex());
+        QStringList &list = FileList();
+        if (index < 0 || index >= list.size()) return;
+        list.removeAt(index);
+        empty = list.isEmpty();
+    }
+    if (empty) frmViewBanner->ResetDrawnIndex();
+}
+
+void TfmView::CurrentFileGone()
+{
+    RemoveEntry(FileIndex());
+    if (ListCount() == 0) {
+        ImageCC1->ClearPicture();
+        currentFile_.clear();
+        UpdateTitleAndCounter();
+        return;
+    }
+    // The next picture has moved up into the position (past the end the loader wraps to 0).
+    frmViewBanner->ResetDrawnIndex();
+    ReloadCurrent();
+}
+
+void TfmView::FolderChanged(int kind, const QString &path, const QString &newPath)
+{
+    ApplyFolderChange(kind, path, newPath, *bannerSink_, [this] { CurrentFileGone(); });
+}
+
+void TfmView::LeaveListMode()
+{
+    StopListBuilder();
+    StopLoader();
+    StartupState &st = Startup();
+    {
+        std::lock_guard lock(FileListMutex());
+        QStringList &list = FileList();
+        const QString notAvailable = NotAvailablePath();
+        for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
+            const QString path = list.at(i).isEmpty() ? notAvailable : FetchArchiveFile(i, false, false);
+            if (path == notAvailable) {
+                list.removeAt(i);
+                if (FileIndex() >= i) FileIndex() = FileIndex() - 1;
+            } else {
+                list[i] = path;
+            }
+        }
+    }
+    st.HostGone = false;
+    st.ConfigPath.clear();
+    if (FileIndex() < 0) FileIndex() = 0;
+    ViewTrace(QStringLiteral("list-mode-left %1").arg(ListCount()));
+    if (ListCount() > 0) {
+        frmViewBanner->ResetDrawnIndex();
+        ReloadCurrent();
+    }
+}
+
+// ---- the list builder ---------------------------------------------------------------------
+
+void TfmView::StartListBuilder(TListBuildMode mode)
+{
+    StopListBuilder();
+    buildMode_ = mode;
+    buildInput_ = TListBuildInput{};
+    buildInput_.Mode = mode;
+    buildInput_.PendingPath = PendingPath;
+    {
+        std::lock_guard lock(FileListMutex());
+        buildInput_.List = FileList();
+    }
+    buildInput_.Index = FileIndex();
+    buildInput_.ListMode = !Startup().ConfigPath.isEmpty();
+    buildInput_.InternetCache = GetInternetCacheParent();
+    buildInput_.CurrentFile = currentFile_;
+    buildResult_ = TListBuildResult{};
+    bgShowImage->RunWorkerAsync();
+}
+
+void TfmView::StopListBuilder()
+{
+    if (!bgShowImage || !bgShowImage->IsWorking()) return;
+    bgShowImage->CancelWorkerAsync();
+    bgShowImage->WaitFor(false);
+}
+
+void TfmView::bgShowImageWork(TBackgroundWorker *sender)
+{
+    if (building_.exchange(true)) return;
+    struct Guard {
+        std::atomic<bool> &flag;
+        ~Guard() { flag = false; }
+    } guard{building_};
+
+    // Reports of the folder are held back while its list is made again.
+    TFileListRebuild rebuilding;
+    watch_->SetActive(false);
+    const TFolderLister lister = [this](const QString &folder) {
+        QStringList out;
+        BuildFileList(folder, out, *shellList_, *watch_);
+        return out;
+    };
+    const TCancelQuery cancelled = [sender] { return sender->CancellationPending(); };
+
+    TListBuildResult r;
+    try {
+        r = RunListBuild(buildInput_, lister, cancelled);
+    } catch (...) {
+        if (buildInput_.Mode == lbmFolder) throw; // the worker reports it as cancelled
+        return; // a failed file-mode build changes nothing
+    }
+    if (r.Cancelled) {
+        sender->AcknowledgeCancellation();
+        return;
+    }
+    {
+        std::lock_guard lock(FileListMutex());
+        FileList() = std::move(r.List);
+        FileIndex() = r.Index;
+    }
+    r.List.clear();
+    if (!r.Report) return;
+    buildResult_ = std::move(r);
+    // Nothing of this job is written after the report: the window thread reads it freely.
+    sender->ReportFeedback(0, 0);
+}
+
+void TfmView::bgShowImageWorkFeedback()
+{
+    const TListBuildResult &r = buildResult_;
+    if (r.ResetBannerIndex) frmViewBanner->ResetDrawnIndex();
+    if (r.DeleteEnabled >= 0) frmViewBanner->SetDeleteEnabled(r.DeleteEnabled == 1);
+    Startup().StartFileName = r.StartFileName;
+
+    if (!earlyFile_.isEmpty()) {
+        QString listed;
+        {
+            std::lock_guard lock(FileListMutex());
+            const int i = FileIndex();
+            if (i >= 0 && i < FileList().size()) listed = FileList().at(i);
+        }
+        const bool same = listed == earlyFile_;
+        const bool shown = earlyShown_;
+        earlyFile_.clear();
+        earlyShown_ = false;
+        if (same) {
+            // The picture is decoded already, or its completion will show the position.
+            if (shown) ShowListPosition();
+            return;
+        }
+        if (bgLoader->IsWorking()) StopLoader();
+    }
+    ReloadCurrent();
+}
+
+void TfmView::bgShowImageWorkComplete()
+{
+    // The list was made without the picture decoded early (it was not listed): the position
+    // stays empty.
+    if (earlyFile_.isEmpty() || bgShowImage->IsWorking()) return;
+    earlyFile_.clear();
+    if (earlyShown_) {
+        earlyShown_ = false;
+        UpdateTitleAndCounter();
+    }
+}
+
+void TfmView::ShowListPosition()
+{
+    UpdateTitleAndCounter();
+    ShowCounterOverlay();
+    frmViewBanner->BannerShowIndex(FileIndex());
+}
+
+// ---- the loader ---------------------------------------------------------------------------
+
+void TfmView::ReloadCurrent()
+{
+    if (reloading_) return;
+    reloading_ = true;
+    earlyFile_.clear();
+    earlyShown_ = false;
+    StopLoader();
+    // The overlay shows the new position while the picture loads.
+    {
+        std::lock_guard lock(FileListMutex());
+        const int count = static_cast<int>(FileList().size());
+        int index = FileIndex();
+        if (index >= count) index = 0;
+        if (index < 0) index = count - 1;
+        ImgInfo->setText(CounterText(index, count));
+    }
+    ShowCounterOverlay();
+    StartLoader(QString());
+    reloading_ = false;
+}
+
+void TfmView::StopLoader()
+{
+    if (!bgLoader || !bgLoader->IsWorking()) return;
+    DecodeAbort = true;
+    bgLoader->CancelWorkerAsync();
+    bgLoader->WaitFor(false);
+}
+
+void TfmView::PrepareDecode()
+{
+    // The previous picture stays on screen until the load completes.
+    ImageCC1->BeginUpdate();
+    ImageCC1->UseBitmap(); // an animated picture gives way to the bitmap decoded into
+    if (!NKeepScale->isChecked() && !FitsScreen(ImageCC1->ViewStyle())) ImageCC1->SetViewStyle(ccvsBest);
+    ImageCC1->SetOffsX(0);
+    ImageCC1->SetOffsY(0);
+}
+
+void TfmView::StartLoader(const QString &explicitPath)
+{
+    StopLoader();
+    PrepareDecode();
+    job_ = TLoadJob{};
+    job_.ExplicitPath = explicitPath;
+    job_.ListMode = !Startup().ConfigPath.isEmpty();
+    job_.FitScreen = FitsScreen(ImageCC1->ViewStyle());
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() * screen->devicePixelRatio() : QSize(1920, 1080);
+    job_.ScreenW = size.width();
+    job_.ScreenH = size.height();
+    bgLoader->RunWorkerAsync();
+}
+
+void TfmView::BackgroundWorkerWork(TBackgroundWorker *sender)
+{
+    TLoadJob &job = job_;
+    QString file;
+    if (!job.ExplicitPath.isEmpty()) {
+        file = job.ExplicitPath;
+    } else {
+        int index;
+        {
+            std::lock_guard lock(FileListMutex());
+            const int count = static_cast<int>(FileList().size());
+            if (count == 0) return;
+            index = FileIndex();
+            if (index >= count) index = 0;
+            if (index < 0) index = count - 1;
+            FileIndex() = index;
+        }
+        if (job.ListMode) {
+            // The host unpacks the picture; this waits for it (up to 30 seconds).
+            file = FetchArchiveFile(index, true, true);
+            if (file.isEmpty()) return;
+            if (Startup().HostGone) {
+                job.LeaveListMode = true;
+                return;
+            }
+        } else {
+            std::lock_guard lock(FileListMutex());
+            QStringList &list = FileList();
+            file = list.at(index);
+            // Files deleted behind the window's back leave the list when they are reached.
+            while (!FileExists(file)) {
+                job.ResetBannerIndex = true;
+                list.removeAt(index);
+                index = std::min(index, static_cast<int>(list.size()) - 1);
+                FileIndex() = index;
+                if (index < 0) return;
+                file = list.at(index);
+            }
+        }
+    }
+    if (sender->CancellationPending()) {
+        sender->AcknowledgeCancellation();
+        return;
+    }
+    DecodeStep(sender, job, file);
+}
+
+void TfmView::DecodeStep(TBackgroundWorker *sender, TLoadJob &job, const QString &file)
+{
+    if (job.ExplicitPath.isEmpty()) {
+        std::lock_guard lock(FileListMutex());
+        const int count = static_cast<int>(FileList().size());
+        FileIndex() = std::clamp(FileIndex().load(), 0, std::max(count - 1, 0));
+    }
+    job.Ran = true;
+    job.File = file;
+    job.FrameIndex = 0;
+    job.FrameCount = 1;
+    if (file.isEmpty()) return;
+    job.Format = GetImageFormat(file);
+    if (job.Format == kFormatFlash) {
+        sender->ReportFeedback(0, 0); // the window thread plays it
+        return;
+    }
+    sender->ReportFeedback(0, 1); // the window thread stops a movie
+
+    Bitmap &bmp = ImageCC1->PictureBitmap();
+    int frameIndex = 0, frameCount = 1, width = 0, height = 0;
+    {
+        std::lock_guard lock(bmp.CanvasLock());
+        if (job.FitScreen) {
+            job.Decoded = OstraLoadImgFileByWH(bmp, file, job.ScreenW, job.ScreenH, frameIndex, frameCount, width, height);
+            job.Reduced = job.Decoded && bmp.Width() != width;
+        } else {
+            job.Decoded = OstraLoadImgFile(bmp, file, frameIndex, frameCount, width, height);
+            job.Reduced = false;
+        }
+    }
+    job.FrameIndex = frameIndex;
+    job.FrameCount = std::max(frameCount, 1);
+    job.SourceW = width;
+    job.SourceH = height;
+    if (sender->CancellationPending()) sender->AcknowledgeCancellation();
+}
+
+void TfmView::BackgroundWorkerWorkFeedback(int value)
+{
+    if (value == 0) {
+        // A Flash movie plays in place of the view control.
+        QString folder = GetProgramFolder();
+        if (folder.endsWith(QLatin1Char('/')) && folder.size() > 1) folder.chop(1);
+        QDir::setCurrent(folder);
+        currentFile_ = job_.File;
+        flash_->OpenMovie(currentFile_, ScrollBoxView->rect());
+        ImageCC1->ClearPicture();
+        ImageCC1->hide();
+        flash_->FitToWindow();
+        player_->SetPlayerVisible(false);
+    } else if (value == 1) {
+        if (flash_->IsShown()) flash_->CloseMovie();
+    }
+}
+
+void TfmView::ShowLoadedPicture(const TLoadJob &job)
+{
+    if (!job.File.isEmpty()) currentFile_ = job.File;
+    FrameIndex = job.FrameIndex;
+    FrameCount = job.FrameCount;
+    const bool flash = job.Format == kFormatFlash;
+    if (!flash) {
+        SourceWidth = job.SourceW;
+        SourceHeight = job.SourceH;
+        Reduced = job.Reduced;
+    }
+    const bool failed = !job.File.isEmpty() && !flash && !job.Decoded;
+    if (failed) {
+        // A picture that cannot be read leaves an empty view; no message.
+        ImageCC1->ClearPicture();
+        Reduced = false;
+    } else {
+        if (!job.File.isEmpty() && !flash) ReadFileDateSize(job.File, FileDateText, FileSizeText);
+        if (!flash) {
+            ImageCC1->show();
+            if (FrameCount > 1 && job.Format == kFormatGif) {
+                // Several frames: the animation plays in the view by itself.
+                auto movie = std::make_unique<QMovie>(job.File);
+                if (movie->isValid() && movie->jumpToFrame(0)) {
+                    const QSize size = movie->currentImage().size();
+                    SourceWidth = size.width();
+                    SourceHeight = size.height();
+                    ImageCC1->SetMovie(std::move(movie));
+                    Reduced = false; // the graphic on show is the full-size animation
+                }
+            }
+        }
+    }
+    ImageCC1->SetSrcImgWidth(SourceWidth);
+    ApplyViewStyleToReduced();
+    player_->SetPlayerVisible(FrameCount >= 2 && job.Format != kFormatGif);
+    if (BannerRedrawPending) frmViewBanner->DrawCurrentSlot();
+}
+
+void TfmView::BackgroundWorkerWorkComplete(bool cancelled)
+{
+    if (AppClosing) {
+        DecodeAbort = false;
+        return;
+    }
+    const TLoadJob job = job_;
+    if (!cancelled) {
+        if (job.ResetBannerIndex) frmViewBanner->ResetDrawnIndex();
+        if (job.Ran) ShowLoadedPicture(job);
+        ImageCC1->EndUpdate(true);
+        const bool early = !job.ExplicitPath.isEmpty();
+        // A picture decoded early waits for its folder's list before it shows a position.
+        const bool listReady = !early || earlyFile_.isEmpty();
+        if (listReady) {
+            UpdateTitleAndCounter();
+            if (early) ShowCounterOverlay();
+        } else {
+            setWindowTitle(WindowCaption(currentFile_));
+            earlyShown_ = true;
+        }
+        PictureModified = false;
+        exif_->RefreshExif(currentFile_, FileDateText, FileSizeText);
+        ViewTrace(QStringLiteral("loaded %1 %2").arg(currentFile_, ImgInfo->text().trimmed()));
+        if (job.LeaveListMode) ScheduleDeferredAction(daLeaveListMode);
+        if (listReady && !job.LeaveListMode) frmViewBanner->BannerShowIndex(FileIndex());
+    }
+    DecodeAbort = false;
+    if (ArrowAfterLoad != 0) PlaceArrowUnderCursor();
+    ArrowAfterLoad = 0;
+}
+
+// ---- the full picture behind a reduced one -----------------------------------------------
+
+bool TfmView::DecodeFull()
+{
+    if (currentFile_.isEmpty()) return false;
+    Bitmap &bmp = ImageCC1->PictureBitmap();
+    int frameIndex = FrameIndex, frameCount = FrameCount, width = 0, height = 0;
+    bool ok;
+    {
+        std::lock_guard lock(bmp.CanvasLock());
+        ok = OstraLoadImgFile(bmp, currentFile_, frameIndex, frameCount, width, height);
+    }
+    if (!ok) return false;
+    Reduced = false;
+    SourceWidth = width;
+    SourceHeight = height;
+    ImageCC1->SetSrcImgWidth(width);
+    return true;
+}
+
+void TfmView::ImageCC1ReLoadPic()
+{
+    // A load under way decodes into the same bitmap; its completion decides.
+    if (Reduced && !bgLoader->IsWorking()) DecodeFull();
+}
+
+void TfmView::ApplyViewStyleToReduced()
+{
+    if (flash_->IsShown()) {
+        flash_->FitToWindow();
+        return;
+    }
+    const TImageCCViewStyle style = ImageCC1->ViewStyle();
+    if (!Reduced || FitsScreen(style) || bgLoader->IsWorking()) return;
+    const bool jpegPicSize = style == ccvsPicSize && GetImageFormat(currentFile_) == kFormatJpeg;
+    if (jpegPicSize) ImageCC1->SetZoom(1.0);
+    const double zoom = ImageCC1->Zoom();
+    ImageCC1->EndUpdate(false);
+    ImageCC1->BeginUpdate();
+    if (jpegPicSize) ImageCC1->SetViewStyle(ccvsPicSize);
+    DecodeFull();
+    if (ImageCC1->ViewStyle() == ccvsFree) ImageCC1->SetZoom(zoom);
+    ImageCC1->EndUpdate(false);
+}
+
+// ---- title, counter, arrows ---------------------------------------------------------------
+
+void TfmView::UpdateTitleAndCounter()
+{
+    setWindowTitle(WindowCaption(currentFile_));
+    int index, count;
+    {
+        std::lock_guard lock(FileListMutex());
+        count = static_cast<int>(FileList().size());
+        index = FileIndex();
+    }
+    ImgInfo->setText(CounterText(index, count));
+}
+
+void TfmView::PlaceArrowUnderCursor()
+{
+    const QPoint p = ImageCC1->mapFromGlobal(QCursor::pos());
+    if (!ImageCC1->rect().contains(p)) return;
+    const int area = ImageCC1->HitTest(p.x(), p.y());
+    if (area == ccHitNext || area == ccHitPrev) return;
+    TArrowImage *arrow = ArrowAfterLoad == 1 ? ImageLeft : ImageRight;
+    QCursor::setPos(arrow->mapToGlobal(arrow->rect().center()));
+    arrow->show();
+    arrow->raise();
+}
+
+} // namespace ostra

@@ -1,0 +1,117 @@
+// A real main window on the offscreen platform, fed with small pictures written by the tests.
+#pragma once
+#include "TestFiles.h"
+#include "banner/uViewBanner.h"
+#include "codec/uOstraLoadImageDll.h"
+#include "common/AppGlobals.h"
+#include "common/uQuellMirelLib.h"
+#include "viewer/ImageCC.h"
+#include "viewer/uView.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']'; }
+
+namespace ostra::test {
+
+// The folders the program computes once (settings, cache, endpoints) point into one private
+// folder for the whole test program; set before main() runs.
+QString SandboxFolder();
+
+// Waits (handling events) until `done` holds; false after `ms`.
+inline bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A picture of w x h filled with one colour, saved in the format of its extension.
+inline QString WritePicture(const QString &path, int w, int h, QColor color = QColor(200, 60, 40))
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return path;
+}
+
+class ViewerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (OstraImageDllLoaded()) return;
+        ASSERT_TRUE(LoadOstraImageDllFrom(BinDir() + QStringLiteral("/OstraImage.so"), nullptr))
+            << OstraImageDllError().toStdString();
+    }
+
+    void SetUp() override { ResetProgramState(); }
+
+    void TearDown() override
+    {
+        view_.reset();
+        SetMessageBoxHook(nullptr);
+        ResetProgramState();
+    }
+
+    static void ResetProgramState()
+    {
+        FileList().clear();
+        FileIndex() = -1;
+        Startup() = StartupState{};
+        PictureModified = false;
+        AppClosing = false;
+        DecodeAbort = false;
+    }
+
+    // Starts the window on `file` (empty: no file) and waits until it has shown it.
+    TfmView &Open(const QString &file)
+    {
+        Startup().StartFileName = file;
+        view_ = std::make_unique<TfmView>();
+        view_->resize(900, 640);
+        view_->show();
+        EXPECT_TRUE(WaitUntil([this] { return view_->Activated(); }));
+        EXPECT_TRUE(WaitIdle());
+        return *view_;
+    }
+
+    // Nothing loads, lists or draws thumbnails any more.
+    bool WaitIdle(int ms = 20000)
+    {
+        return WaitUntil([this] {
+            return view_ && !view_->Busy() && !BannerBusy() && !view_->Timer1->isActive();
+        }, ms);
+    }
+
+    // Runs a navigation once the banner lets it through, then waits for the load.
+    bool Go(int code)
+    {
+        EXPECT_TRUE(WaitIdle());
+        const bool started = view_->Navigate(code);
+        EXPECT_TRUE(WaitIdle());
+        return started;
+    }
+
+    QString Counter() const { return view_->ImgInfo->text(); }
+    int Index() const { return FileIndex().load(); }
+
+    TempFolder dir_;
+    std::unique_ptr<TfmView> view_;
+};
+
+} // namespace ostra::test
