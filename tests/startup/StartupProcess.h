@@ -3,7 +3,9 @@
 #pragma once
 #include "TestFiles.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -14,6 +16,18 @@
 #include <memory>
 
 namespace ostra::test {
+
+// A small real picture, so that the viewer's own loading has something to show.
+inline QByteArray TinyPng(QRgb colour = qRgb(200, 40, 40))
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 inline QStringList ReadLines(const QString &path)
 {

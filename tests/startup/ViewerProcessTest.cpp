@@ -25,6 +25,9 @@ protected:
         QProcess *p = sandbox_.StartViewer(args, "first");
         EXPECT_TRUE(WaitForLine(sandbox_.Trace("first"), "created ", 20000, true));
         EXPECT_NE(FindWindowByClass(kClass), 0u);
+        if (!args.isEmpty()) {
+            EXPECT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-path " + args.first()));
+        }
         return p;
     }
 
@@ -38,7 +41,7 @@ protected:
         return SendWindowMessage(w, WM_COPYDATA, w, kCopyDataHandOff, bytes, 5000);
     }
 
-    QString Picture(const QString &name) { return sandbox_.Files().Write(name, "not really a picture"); }
+    QString Picture(const QString &name) { return sandbox_.Files().Write(name, TinyPng()); }
 
     QStringList SettingsLines()
     {
@@ -58,9 +61,8 @@ protected:
 
 TEST_F(ViewerProcessTest, SecondStartHandsOffItsFileAndEnds)
 {
-    const QString one = Picture("one.jpg"), two = Picture("two 图.jpg");
+    const QString one = Picture("one.png"), two = Picture("two 图.png");
     QProcess *first = StartFirst({one});
-    EXPECT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-path " + one));
 
     QProcess *second = sandbox_.StartViewer({two}, "second");
     EXPECT_TRUE(EndsWith(second, 0, 10000));
@@ -72,28 +74,29 @@ TEST_F(ViewerProcessTest, SecondStartHandsOffItsFileAndEnds)
 
 TEST_F(ViewerProcessTest, HandOffWithin800msIsAcknowledgedAndDropped)
 {
-    StartFirst();
-    EXPECT_TRUE(WaitForLine(sandbox_.Trace("first"), "empty"));
+    QString p[5];
+    for (int i = 0; i < 5; ++i) p[i] = Picture(QStringLiteral("p/%1.png").arg(i));
+    StartFirst({p[0]});
 
-    EXPECT_EQ(SendHandOff("/p/1.jpg"), 1);
-    EXPECT_EQ(SendHandOff("/p/2.jpg"), 1); // acknowledged...
+    EXPECT_EQ(SendHandOff(p[1]), 1);
+    EXPECT_EQ(SendHandOff(p[2]), 1); // acknowledged...
     QThread::msleep(1000);
     const QStringList lines = ReadLines(sandbox_.Trace("first"));
-    EXPECT_TRUE(lines.contains("open-path /p/1.jpg"));
+    EXPECT_TRUE(lines.contains("open-path " + p[1]));
     EXPECT_TRUE(lines.contains("handoff-dropped"));
-    EXPECT_FALSE(lines.contains("open-path /p/2.jpg")); // ...and dropped
+    EXPECT_FALSE(lines.contains("open-path " + p[2])); // ...and dropped
 
     // A refused record (wrong size) answers 0, and the guard still runs out after it.
-    EXPECT_EQ(SendHandOff("/p/3.jpg", kHandOffRecordSize - 1), 0);
+    EXPECT_EQ(SendHandOff(p[3], kHandOffRecordSize - 1), 0);
     QThread::msleep(1000);
-    EXPECT_EQ(SendHandOff("/p/4.jpg"), 1);
-    EXPECT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-path /p/4.jpg", 5000));
+    EXPECT_EQ(SendHandOff(p[4]), 1);
+    EXPECT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-path " + p[4], 5000));
 }
 
 TEST_F(ViewerProcessTest, TwoStartsTogetherBothEndAndOneIsShown)
 {
-    StartFirst();
-    const QString a = Picture("a.jpg"), b = Picture("b.jpg");
+    StartFirst({Picture("first.png")});
+    const QString a = Picture("a.png"), b = Picture("b.png");
     QProcess *pa = sandbox_.StartViewer({a}, "a");
     QProcess *pb = sandbox_.StartViewer({b}, "b");
     EXPECT_TRUE(EndsWith(pa, 0, 10000));
@@ -110,26 +113,27 @@ TEST_F(ViewerProcessTest, TwoStartsTogetherBothEndAndOneIsShown)
 
 TEST_F(ViewerProcessTest, UninstallAloneShowsNoWindow)
 {
-    StartFirst(); // it must not be handed anything
+    StartFirst({Picture("first.png")}); // it must not be handed anything
     QProcess *p = sandbox_.StartViewer({"/UnInstall"}, "uninstall");
     EXPECT_TRUE(EndsWith(p, 0, 10000));
     EXPECT_EQ(ReadLines(sandbox_.Trace("uninstall")), QStringList{"uninstall"});
     QThread::msleep(200);
-    EXPECT_FALSE(WaitForLine(sandbox_.Trace("first"), "open-path", 200, true));
+    EXPECT_EQ(ReadLines(sandbox_.Trace("first")).filter("open-path").size(), 1);
 }
 
 TEST_F(ViewerProcessTest, NameLongerThanTheRecordOpensItsOwnWindow)
 {
-    StartFirst();
+    StartFirst({Picture("first.png")});
     QString rel;
     while (rel.size() < 300) rel += QString(60, QLatin1Char('d')) + QStringLiteral("/");
-    const QString longName = Picture(rel + QStringLiteral("picture.jpg"));
+    const QString longName = Picture(rel + QStringLiteral("picture.png"));
     ASSERT_GT(longName.size(), 260);
 
     QProcess *second = sandbox_.StartViewer({longName}, "second");
     EXPECT_TRUE(WaitForLine(sandbox_.Trace("second"), "open-path " + longName));
     EXPECT_TRUE(HasLine(sandbox_.Trace("second"), "handoff-skipped-long-name"));
-    EXPECT_FALSE(WaitForLine(sandbox_.Trace("first"), "open-path", 300, true));
+    QThread::msleep(300);
+    EXPECT_EQ(ReadLines(sandbox_.Trace("first")).filter("open-path").size(), 1);
     EXPECT_EQ(second->state(), QProcess::Running);
     ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
     EXPECT_TRUE(EndsWith(second, 0));
@@ -145,7 +149,7 @@ TEST_F(ViewerProcessTest, SignalClosesNormallyAndSavesTheWindowSettings)
     seed.write("; kept\r\n[Mirel]\r\nWidth=700\r\nHeight=500\r\nViewExif=1\r\n[Other]\r\nx=y\r\n");
     seed.close();
 
-    QProcess *p = StartFirst();
+    QProcess *p = StartFirst({Picture("first.png")});
     ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
     EXPECT_TRUE(EndsWith(p, 0));
     const QStringList trace = ReadLines(sandbox_.Trace("first"));
@@ -171,7 +175,7 @@ TEST_F(ViewerProcessTest, SignalClosesNormallyAndSavesTheWindowSettings)
 
 TEST_F(ViewerProcessTest, CloseMessageClosesTheWindow)
 {
-    QProcess *p = StartFirst();
+    QProcess *p = StartFirst({Picture("first.png")});
     EXPECT_EQ(SendWindowMessage(FindWindowByClass(kClass), WM_OSTRA_CLOSE, 0, 0, {}, 5000), 0);
     EXPECT_TRUE(EndsWith(p, 0));
     EXPECT_TRUE(HasLine(sandbox_.Trace("first"), "saved"));
@@ -183,15 +187,16 @@ class HostedViewerTest : public ViewerProcessTest {
 protected:
     void SetUp() override
     {
-        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
-            sandbox_.Files().Write(QStringLiteral("src/") + QLatin1String(name), name);
+        int shade = 0;
+        for (const char *name : {"a.png", "b.png", "c.png"})
+            sandbox_.Files().Write(QStringLiteral("src/") + QLatin1String(name), TinyPng(qRgb(shade += 60, 90, 90)));
         archive_ = sandbox_.Files().File("arc") + QStringLiteral("/");
     }
 
     QProcess *StartHost(const QStringList &extra)
     {
         QStringList args{"--archive", archive_, "--source", sandbox_.Files().File("src"),
-                         "--files", "a.jpg|b.jpg|c.jpg", "--current", "1",
+                         "--files", "a.png|b.png|c.png", "--current", "1",
                          "--viewer", BinDir() + "/ostraview", "--log", HostLog()};
         // The viewer inherits the host's environment, and so its event log "first".
         return sandbox_.Start(BinDir() + QStringLiteral("/archiver_host"), args + extra, "first");
@@ -213,9 +218,11 @@ protected:
 TEST_F(HostedViewerTest, ListModeStartReadsTheListAndTheHostClosesIt)
 {
     QProcess *host = StartHost({"--split-from"});
-    ASSERT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-name b.jpg"));
+    ASSERT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-name b.png"));
     EXPECT_TRUE(HasLine(sandbox_.Trace("first"), QStringLiteral("list 3 1 %1").arg(HostHandle())));
-    EXPECT_TRUE(QFile::exists(archive_ + "b.jpg")); // the host unpacked the start picture
+    EXPECT_TRUE(QFile::exists(archive_ + "b.png")); // the host unpacked the start picture
+    // Showing the start picture asks the host for it by its index in the list.
+    EXPECT_TRUE(WaitForLine(HostLog(), "request 1 1 " + archive_ + "b.png"));
 
     // A close command from anyone but the host is ignored.
     const WindowHandle viewer = FindWindowByClass(kClass);
@@ -234,13 +241,13 @@ TEST_F(HostedViewerTest, ListModeStartReadsTheListAndTheHostClosesIt)
 TEST_F(HostedViewerTest, SinglePictureStartTellsTheHostAndHandsOffReportBack)
 {
     QProcess *host = StartHost({"--mode", "handle"});
-    const QString start = archive_ + "b.jpg";
+    const QString start = archive_ + "b.png";
     // At creation the viewer sends the host a kind-1 request for its start file.
     ASSERT_TRUE(WaitForLine(HostLog(), "request 1 0 " + start));
     EXPECT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-path " + start));
 
     // A second start from the same host: the running window opens it and reports kind 2.
-    const QString other = sandbox_.Files().Write("arc/c.jpg", "c");
+    const QString other = sandbox_.Files().Write("arc/c.png", TinyPng());
     QProcess *second = sandbox_.StartViewer({other, "/h", QString::number(HostHandle()), "/fromCorvozip"}, "second");
     EXPECT_TRUE(EndsWith(second, 0, 10000));
     EXPECT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-path " + other));
