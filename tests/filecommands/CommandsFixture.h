@@ -1,0 +1,162 @@
+// A real main window on the offscreen platform with its file commands, small pictures written by
+// the tests, and the dialogs and message boxes answered through their hooks.
+#pragma once
+#include "TestFiles.h"
+#include "banner/uViewBanner.h"
+#include "codec/uOstraLoadImageDll.h"
+#include "common/AppGlobals.h"
+#include "common/uQuellMirelLib.h"
+#include "viewer/ImageCC.h"
+#include "viewer/uView.h"
+#include "viewer/uViewChooseFolder.h"
+#include "viewer/uViewCommands.h"
+#include "viewer/uViewOpenDialog.h"
+#include "viewer/uViewSaveDialog.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace ostra::test {
+
+// The private folder that holds the program's settings, cache, runtime and trash folders.
+QString SandboxFolder();
+
+inline bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A picture of w x h in one colour, saved in the format of its extension.
+inline QString WritePicture(const QString &path, int w, int h, QColor color = QColor(200, 60, 40))
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return path;
+}
+
+// A picture whose left half is red and right half blue (shows turns and flips).
+QString WriteHalves(const QString &path, int w, int h);
+// A JPEG holding an (empty) EXIF block.
+QString WriteJpegWithExif(const QString &path, int w, int h);
+// A TIFF of `pages` pages, each w x h.
+QString WriteTiffPages(const QString &path, int pages, int w, int h);
+// A GIF of two 8 x 8 frames: red, then blue.
+QString WriteTwoFrameGif(const QString &path);
+
+// Last-write time in local time, to the second.
+QDateTime ModifiedLocal(const QString &path);
+bool SetModifiedLocal(const QString &path, const QDateTime &local);
+
+// The immutable attribute: a file that nobody, root included, can delete or replace while it is
+// set. Cleared again when the object goes. Ok() is false where the file system refuses it.
+class TImmutable {
+public:
+    explicit TImmutable(QString path);
+    ~TImmutable();
+    bool Ok() const { return ok_; }
+
+private:
+    QString path_;
+    bool ok_ = false;
+};
+
+// Collects every message box; answers with `Answer` (or per kind through `AnswerFor`).
+struct TBoxes {
+    QStringList Texts;
+    QList<TMsgKind> Kinds;
+    int Answer = IdOk;
+    std::function<int(TMsgKind, const QString &)> AnswerFor;
+    void Install()
+    {
+        SetMessageBoxHook([this](TMsgKind kind, const QString &text) {
+            Texts << text;
+            Kinds << kind;
+            return AnswerFor ? AnswerFor(kind, text) : Answer;
+        });
+    }
+};
+
+class CommandsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (OstraImageDllLoaded()) return;
+        ASSERT_TRUE(LoadOstraImageDllFrom(BinDir() + QStringLiteral("/OstraImage.so"), nullptr))
+            << OstraImageDllError().toStdString();
+    }
+
+    void SetUp() override
+    {
+        ResetProgramState();
+        boxes_.Install();
+    }
+
+    void TearDown() override
+    {
+        view_.reset();
+        SetMessageBoxHook(nullptr);
+        TSaveDialog1::SetExecHook(nullptr);
+        TOpenPicDialog::SetExecHook(nullptr);
+        TOpenPicDialog::SetPreviewHook(nullptr);
+        TBrowseFolderDlg::SetExecHook(nullptr);
+        ResetProgramState();
+    }
+
+    static void ResetProgramState()
+    {
+        FileList().clear();
+        FileIndex() = -1;
+        Startup() = StartupState{};
+        PictureModified = false;
+        AppClosing = false;
+        DecodeAbort = false;
+        BannerRedrawPending = false;
+    }
+
+    // Starts the window on `file` and waits until it shows it.
+    TfmView &Open(const QString &file)
+    {
+        view_.reset(); // one window at a time
+        Startup().StartFileName = file;
+        view_ = std::make_unique<TfmView>();
+        view_->resize(900, 640);
+        view_->show();
+        EXPECT_TRUE(WaitUntil([this] { return view_->Activated(); }));
+        EXPECT_TRUE(WaitIdle());
+        return *view_;
+    }
+
+    bool WaitIdle(int ms = 20000)
+    {
+        return WaitUntil([this] { return view_ && !view_->Busy() && !BannerBusy() && !view_->Timer1->isActive(); }, ms);
+    }
+
+    TViewCommands &Commands() { return *view_->Commands; }
+    QString Counter() const { return view_->ImgInfo->text(); }
+    const Bitmap &Shown() const { return view_->ImageCC1->PictureBitmap(); }
+
+    TempFolder dir_;
+    TBoxes boxes_;
+    std::unique_ptr<TfmView> view_;
+};
+
+} // namespace ostra::test

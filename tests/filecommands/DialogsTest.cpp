@@ -1,0 +1,126 @@
+// The open dialog with its preview, and pictures of both dialogs (written to
+// $OSTRA_SNAPSHOT_DIR when it is set).
+#include "CommandsFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QLineEdit>
+#include <QSlider>
+
+namespace ostra::test {
+namespace {
+
+using Dialogs = CommandsTest;
+
+void Snapshot(QWidget &w, const char *name)
+{
+    w.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const QString folder = qEnvironmentVariable("OSTRA_SNAPSHOT_DIR");
+    const QImage image = w.grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QLatin1String(name)));
+    }
+}
+
+TEST_F(Dialogs, OpenDialogPreviewsTheSelectionAndOpensThePicture)
+{
+    const QString first = WritePicture(dir_.File(QStringLiteral("a.jpg")), 30, 20);
+    const QString second = WritePicture(dir_.File(QStringLiteral("b.png")), 64, 48, QColor(30, 160, 60));
+    const QString gif = WriteTwoFrameGif(dir_.File(QStringLiteral("c.gif")));
+    TfmView &v = Open(first);
+    QSize previewed;
+    QString previewTitle;
+    TOpenPicDialog::SetPreviewHook([&](TPreviewWindow &w) {
+        previewTitle = w.windowTitle();
+        previewed = w.size();
+    });
+    TOpenPicDialog::SetExecHook([&](TOpenPicDialog &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("打开图片"));
+        EXPECT_EQ(d.nameFilters(), OpenDialogFilters());
+        EXPECT_TRUE(v.OpenDialogShowing);
+        EXPECT_EQ(d.PictureLabel->text(), QStringLiteral("图像:"));
+        EXPECT_FALSE(d.HasPreview());
+
+        d.SelectionChanged(second); // read by Qt's reader
+        EXPECT_EQ(d.PictureLabel->text(), QStringLiteral(" (64x48)"));
+        EXPECT_TRUE(d.HasPreview());
+        d.SelectionChanged(gif); // a GIF always goes through the codec
+        EXPECT_EQ(d.PictureLabel->text(), QStringLiteral(" (8x8)"));
+        EXPECT_TRUE(d.HasPreview());
+        d.SelectionChanged(dir_.File(QStringLiteral("missing.png")));
+        EXPECT_EQ(d.PictureLabel->text(), QStringLiteral("图像:"));
+        EXPECT_FALSE(d.HasPreview());
+        d.SelectionChanged(dir_.Write(QStringLiteral("broken.jpg"), "no picture here"));
+        EXPECT_EQ(d.PictureLabel->text(), QStringLiteral("图像:"));
+        EXPECT_FALSE(d.HasPreview());
+
+        d.SelectionChanged(second);
+        d.PaintBoxDblClick();
+        d.selectFile(second);
+        return QDialog::Accepted;
+    });
+    Commands().MenuOpenClick();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(v.OpenDialogShowing);
+    EXPECT_EQ(v.CurrentFile(), second);
+    EXPECT_FALSE(Commands().OpenPicDialog().HasPreview()); // cleared when the dialog closed
+    EXPECT_EQ(previewTitle, QStringLiteral("预览"));
+    // 64 + 10 of border + 10, well below three quarters of the screen.
+    EXPECT_EQ(previewed, QSize(84, 68));
+
+    // Cancelled: nothing opens.
+    TOpenPicDialog::SetExecHook([&](TOpenPicDialog &d) {
+        d.selectFile(first);
+        return QDialog::Rejected;
+    });
+    Commands().MenuOpenClick();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(v.CurrentFile(), second);
+}
+
+TEST_F(Dialogs, PreviewWindowIsBoundByTheMonitor)
+{
+    EXPECT_EQ(PreviewClientSize(QSize(64, 48), QSize(1920, 1080), QSize(300, 300), QSize(290, 290)), QSize(84, 68));
+    EXPECT_EQ(PreviewClientSize(QSize(4000, 3000), QSize(1920, 1080), QSize(300, 300), QSize(290, 290)), QSize(1440, 810));
+}
+
+TEST_F(Dialogs, PicturesOfBothDialogs)
+{
+    const QString picture = WriteHalves(dir_.File(QStringLiteral("holiday.png")), 320, 200);
+    WritePicture(dir_.File(QStringLiteral("sunset.jpg")), 40, 30);
+    TfmView &v = Open(picture);
+
+    TOpenPicDialog::SetExecHook([&](TOpenPicDialog &d) {
+        d.resize(760, 420);
+        d.setDirectory(dir_.Path());
+        d.selectFile(picture);
+        d.SelectionChanged(picture);
+        Snapshot(d, "open-dialog.png");
+        // The preview panel sits inside the dialog, beside the file list.
+        EXPECT_TRUE(d.PicturePanel->isVisible());
+        EXPECT_TRUE(d.rect().contains(d.PicturePanel->geometry()));
+        EXPECT_GE(d.PicturePanel->width(), 200);
+        EXPECT_TRUE(d.PaintBox->isVisible());
+        return QDialog::Rejected;
+    });
+    Commands().MenuOpenClick();
+
+    TSaveDialog1::SetExecHook([&](TSaveDialog1 &d) {
+        d.resize(640, 400);
+        d.QualityBar()->setValue(4);
+        Snapshot(d, "save-dialog.png");
+        EXPECT_TRUE(d.QualityPanel()->isVisible());
+        EXPECT_EQ(d.QualityPanel()->height(), 30);
+        EXPECT_TRUE(d.rect().contains(d.QualityPanel()->geometry()));
+        EXPECT_EQ(d.QualityLabel()->text(), QStringLiteral("很好"));
+        return QDialog::Rejected;
+    });
+    Commands().MenuSaveAsClick();
+    EXPECT_EQ(v.Quality, 3);
+}
+
+} // namespace
+} // namespace ostra::test
