@@ -28,15 +28,6 @@ void Frame::Fill(Bgr colour)
     }
 }
 
-Status Frame::CopyFrom(const uint8_t *pixels, size_t stride)
-{
-    for (int y = 0; y < height_; ++y) {
-        if (AbortedAt(y)) return AbortStatus();
-        std::memcpy(Row(y), pixels + y * stride, static_cast<size_t>(width_) * 3);
-    }
-    return Status::Ok();
-}
-
 Status CheckBitmapView(const OstraBitmapView &bitmap, const char *format)
 {
     if (!bitmap.bits || bitmap.width <= 0 || bitmap.height <= 0 ||

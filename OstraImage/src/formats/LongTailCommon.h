@@ -91,8 +91,6 @@ public:
     bool AbortedNow() { return target_.Aborted(); }
     Status AbortStatus() const { return Fail(ErrorCode::Aborted, format_, "decoding was cancelled"); }
     void Fill(Bgr colour);
-    // Copies a finished top-down BGR picture (same size) into the frame, polling for abort.
-    Status CopyFrom(const uint8_t *pixels, size_t stride);
 
 private:
     Target &target_;
