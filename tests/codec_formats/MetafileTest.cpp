@@ -66,6 +66,18 @@ TEST(WmfReader, VectorOnlyOrBrokenFilesAreRefused)
     EXPECT_EQ(Decode(oimg::kWmfReader, badDib.b).status.code, oimg::ErrorCode::Corrupt);
 }
 
+TEST(WmfReader, EndlessOverdrawIsRefused)
+{
+    // Twenty records each stretching one pixel over a 1000 x 1000 canvas: a tiny file that would
+    // otherwise paint twenty times its picture (and thousands of times with more records).
+    Buf f = WmfStart(1000, 1000, 96);
+    for (int i = 0; i < 20; ++i)
+        WmfRecord(f, 0x0F43, {0x0020, 0x00CC, 0, 1, 1, 0, 0, 1000, 1000, 0, 0}, RowDib({0x808080}));
+    WmfRecord(f, 0x0000, {});
+    const Decoded d = Decode(oimg::kWmfReader, f.b);
+    EXPECT_EQ(d.status.code, oimg::ErrorCode::Corrupt) << d.status.reason;
+}
+
 Buf EmfHeader(int right, int bottom)
 {
     Buf f;

@@ -43,6 +43,16 @@ Status PlayMetaBlits(const std::vector<MetaBlit> &blits, const MetaView &view, T
     if (!s) return s;
     frame.Fill(Bgr{255, 255, 255});
     const int cw = frame.Width(), ch = frame.Height();
+    // Many records each stretching a small (or RLE-packed) bitmap over the whole canvas would
+    // make a small file cost hours; real metafiles paint their canvas a few times at most.
+    const uint64_t canvasPixels = static_cast<uint64_t>(cw) * ch;
+    uint64_t budget = std::max<uint64_t>(16 * canvasPixels, 16u << 20);
+    auto spend = [&](uint64_t pixels) {
+        if (pixels > budget) return false;
+        budget -= pixels;
+        return true;
+    };
+    const Status overdrawn = Corrupt(format, "the metafile draws far more than its picture holds");
 
     for (const MetaBlit &b : blits) {
         if (frame.AbortedNow()) return frame.AbortStatus();
@@ -56,6 +66,7 @@ Status PlayMetaBlits(const std::vector<MetaBlit> &blits, const MetaView &view, T
         const int64_t cy0 = std::max<int64_t>(y0, 0), cy1 = std::min<int64_t>(y1, ch);
         if (cx0 >= cx1 || cy0 >= cy1) continue;
 
+        if (!spend(static_cast<uint64_t>(cx1 - cx0) * (cy1 - cy0))) return overdrawn;
         if (b.info.size == 0) { // a record without a source: only the plain fills are drawn
             if (b.rop != kBlackness && b.rop != kWhiteness) continue;
             const uint8_t v = b.rop == kBlackness ? 0 : 255;
@@ -70,6 +81,7 @@ Status PlayMetaBlits(const std::vector<MetaBlit> &blits, const MetaView &view, T
             return Unsupported(format, "JPEG or PNG bitmaps inside a metafile are not supported");
         if (!dib.IsRle() && !dib.UncompressedBitsFit(b.bits.size))
             return Corrupt(format, "a bitmap record's pixel data is truncated");
+        if (!spend(static_cast<uint64_t>(dib.width) * dib.height)) return overdrawn;
         std::vector<uint8_t> src(static_cast<size_t>(dib.width) * dib.height * 3);
         s = DecodeDibBits(dib, b.bits, src.data(), static_cast<size_t>(dib.width) * 3, 3, &target, format);
         if (!s) return s;
