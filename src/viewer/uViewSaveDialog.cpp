@@ -3,6 +3,7 @@
 #include "common/uQuellMirelLib.h"
 #include "viewer/uViewCommandsRules.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -47,23 +48,32 @@ TSaveDialog1::TSaveDialog1(QWidget *parent) : QFileDialog(parent)
     setOption(QFileDialog::DontConfirmOverwrite, true);
     setWindowTitle(QStringLiteral("将图片另存为"));
     setNameFilters(SaveDialogFilters());
-    connect(this, &QFileDialog::filterSelected, this, [this] {
-        if (!preparing_) SaveDialog1TypeChange();
-    });
+    // The type list itself: with the details of the filters hidden, QFileDialog cannot select a
+    // filter by its text nor name the selected one.
+    if (QComboBox *types = TypeCombo()) {
+        connect(types, &QComboBox::activated, this, [this] {
+            if (!preparing_) SaveDialog1TypeChange();
+        });
+    }
 }
+
+QComboBox *TSaveDialog1::TypeCombo() const { return findChild<QComboBox *>(QStringLiteral("fileTypeCombo")); }
 
 int TSaveDialog1::FilterIndex() const
 {
-    const int i = static_cast<int>(nameFilters().indexOf(selectedNameFilter()));
+    const QComboBox *types = TypeCombo();
+    const int i = types ? types->currentIndex() : -1;
     return i < 0 ? kDefaultSaveType : i + 1;
 }
 
 void TSaveDialog1::SetFilterIndex(int index)
 {
-    const QStringList filters = nameFilters();
-    if (index < 1 || index > filters.size()) index = kDefaultSaveType;
+    QComboBox *types = TypeCombo();
+    if (!types) return;
+    if (index < 1 || index > types->count()) index = kDefaultSaveType;
     preparing_ = true;
-    selectNameFilter(filters.at(index - 1));
+    types->setCurrentIndex(index - 1);
+    emit types->activated(index - 1); // the dialog lists the files of the type
     preparing_ = false;
     setDefaultSuffix(SaveTypeExtension(index).mid(1));
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -53,6 +54,7 @@ private:
     void AddQualityPanel();
     void RemoveQualityPanel();
     QLineEdit *NameEdit() const;
+    QComboBox *TypeCombo() const;
 
     QPointer<QWidget> panel_;
     QSlider *bar_ = nullptr;

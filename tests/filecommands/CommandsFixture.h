@@ -55,7 +55,7 @@ inline QString WritePicture(const QString &path, int w, int h, QColor color = QC
 
 // A picture whose left half is red and right half blue (shows turns and flips).
 QString WriteHalves(const QString &path, int w, int h);
-// A JPEG holding an (empty) EXIF block.
+// A JPEG holding a small EXIF block.
 QString WriteJpegWithExif(const QString &path, int w, int h);
 // A TIFF of `pages` pages, each w x h.
 QString WriteTiffPages(const QString &path, int pages, int w, int h);

@@ -77,11 +77,12 @@ QString WriteJpegWithExif(const QString &path, int w, int h)
 {
     WritePicture(path, w, h);
     QByteArray bytes = ReadAll(path);
-    // APP1 "Exif": a little-endian TIFF header and one empty IFD, right after SOI.
-    static const char kApp1[] = "\xFF\xE1\x00\x16"
+    // APP1 "Exif" right after SOI: a little-endian TIFF header and one IFD holding Orientation 1.
+    static const char kApp1[] = "\xFF\xE1\x00\x22"
                                 "Exif\x00\x00"
                                 "II*\x00\x08\x00\x00\x00"
-                                "\x00\x00"
+                                "\x01\x00"
+                                "\x12\x01\x03\x00\x01\x00\x00\x00\x01\x00\x00\x00"
                                 "\x00\x00\x00\x00";
     bytes.insert(2, QByteArray(kApp1, sizeof kApp1 - 1));
     QFile f(path);
