@@ -81,12 +81,16 @@ BENCHMARK(BM_BuildFileList_Network)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 // Keeps the medians so that the ratios can be printed after the run.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> medians; // "name/arg" -> ms
+    std::map<std::string, double> medians;    // "name/arg" -> real ms
+    std::map<std::string, double> cpuMedians; // "name/arg" -> CPU ms
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "median") {
+                const std::string key = run.run_name.function_name + "/" + run.run_name.args;
+                medians[key] = run.GetAdjustedRealTime();
+                cpuMedians[key] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -101,11 +105,14 @@ int main(int argc, char **argv)
     for (int n : {10000, 100000}) {
         const std::string arg = "/" + std::to_string(n);
         const double bare = reporter.medians["BM_BareReaddir" + arg];
+        const double bareCpu = reporter.cpuMedians["BM_BareReaddir" + arg];
         for (const char *name : {"BM_BuildFileList_Local", "BM_BuildFileList_Network"}) {
             const double t = reporter.medians[name + arg];
-            if (bare > 0 && t > 0)
-                std::printf("%s%s: median %.2f ms, bare readdir %.2f ms, ratio %.2f\n", name,
-                            arg.c_str(), t, bare, t / bare);
+            const double cpu = reporter.cpuMedians[name + arg];
+            if (bare > 0 && t > 0 && bareCpu > 0)
+                std::printf("%s%s: median %.2f ms, bare readdir %.2f ms, ratio %.2f "
+                            "(CPU time %.2f / %.2f ms, ratio %.2f)\n",
+                            name, arg.c_str(), t, bare, t / bare, cpu, bareCpu, cpu / bareCpu);
         }
         QDir(Folder(n)).removeRecursively();
     }

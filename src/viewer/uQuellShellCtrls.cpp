@@ -147,8 +147,19 @@ TShellFolder &DesktopItem()
 
 TShellFolder::TShellFolder(TShellFolder *parent, PCItemIDList relativeId,
                            std::shared_ptr<IShellFolder> shellFolder)
-    : RelativeID(IDListCopy(relativeId)), Parent(parent ? parent : &DesktopItem()),
+    : TShellFolder(parent, IDListCopy(relativeId), std::move(shellFolder), Adopt{})
+{
+}
+
+TShellFolder::TShellFolder(TShellFolder *parent, PItemIDList relativeId,
+                           std::shared_ptr<IShellFolder> shellFolder, Adopt)
+    : RelativeID(relativeId), Parent(parent ? parent : &DesktopItem()),
       ShellFolder(std::move(shellFolder))
+{
+    MakeAbsoluteID(parent);
+}
+
+void TShellFolder::MakeAbsoluteID(TShellFolder *parent)
 {
     if (parent) {
         AbsoluteID = IDListConcat(parent->AbsoluteID, RelativeID);
@@ -255,9 +266,9 @@ void TMyQuellShellList::Enumerate()
     if (!list) return;
     PItemIDList id = nullptr;
     while (list->Next(id)) {
+        auto shellFolder = BindShellFolder(folder, id);
         items_.push_back(std::make_unique<TShellFolder>(rootFolder_.get(), id,
-                                                        BindShellFolder(folder, id)));
-        IDListFree(id);
+                                                        std::move(shellFolder), TShellFolder::Adopt{}));
     }
     SortItems();
 }

@@ -46,6 +46,10 @@ public:
     // start of AbsoluteID. Copies `relativeId`.
     TShellFolder(TShellFolder *parent, PCItemIDList relativeId,
                  std::shared_ptr<IShellFolder> shellFolder);
+    // Takes `relativeId` over instead of copying it (an enumerated ID that nobody else owns).
+    struct Adopt {};
+    TShellFolder(TShellFolder *parent, PItemIDList relativeId,
+                 std::shared_ptr<IShellFolder> shellFolder, Adopt);
     ~TShellFolder();
     TShellFolder(const TShellFolder &) = delete;
     TShellFolder &operator=(const TShellFolder &) = delete;
@@ -62,6 +66,7 @@ public:
 
 private:
     mutable int8_t isFolder_ = -1; // not yet asked
+    void MakeAbsoluteID(TShellFolder *parent);
     struct DesktopTag {};
     explicit TShellFolder(DesktopTag);
     friend TShellFolder &DesktopItem();

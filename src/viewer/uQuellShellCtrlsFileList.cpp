@@ -56,10 +56,23 @@ void ListPlain(const QString &folder, QStringList &out)
     } catch (...) {
     }
     closedir(dir);
-    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b; // names equal but for case: a fixed order all the same
+    // Case-insensitive order; names equal but for case keep a fixed order all the same. The
+    // folded forms are made once, not on every comparison.
+    struct Entry {
+        QString folded;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<size_t>(out.size()));
+    for (qsizetype i = 0; i < out.size(); ++i) entries.push_back({out[i].toCaseFolded(), i});
+    std::sort(entries.begin(), entries.end(), [&out](const Entry &a, const Entry &b) {
+        const int c = QStringView(a.folded).compare(QStringView(b.folded));
+        return c != 0 ? c < 0 : out[a.index] < out[b.index];
     });
+    QStringList sorted;
+    sorted.reserve(out.size());
+    for (const Entry &e : entries) sorted.append(std::move(out[e.index]));
+    out = std::move(sorted);
 }
 
 } // namespace
