@@ -13,6 +13,7 @@
 #include "viewer/uViewArchive.h"
 #include "viewer/uViewArt.h"
 #include "viewer/uViewCommands.h"
+#include "viewer/uViewExifHost.h"
 #include "viewer/uViewHandOff.h"
 #include "viewer/uViewInput.h"
 #include "viewer/uViewListFile.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <mutex>
 
 namespace ostra {
 
@@ -189,6 +191,7 @@ void TfmView::CreateComponents()
     watch_ = std::make_unique<TNullFolderWatch>();
 
     CreateMenu();
+    InstallExifPanel(*this); // after the menus: the panel takes their EXIF items
 }
 
 void TfmView::CreateMenu()
@@ -350,7 +353,13 @@ void TfmView::ReadListFile()
 {
     StartupState &st = Startup();
     const TListFile list = ostra::ReadListFile(st.ConfigPath);
-    FileList() = list.Files;
+    // The workers read the list: they stop before it changes.
+    StopListBuilder();
+    StopLoader();
+    {
+        std::lock_guard lock(FileListMutex());
+        FileList() = list.Files;
+    }
     FileIndex() = list.FileIndex;
     st.HostWindow = list.HostWindow;
     ViewTrace(QStringLiteral("list %1 %2 %3").arg(list.Files.size()).arg(list.FileIndex).arg(list.HostWindow));
