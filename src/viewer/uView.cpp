@@ -34,7 +34,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <mutex>
 
 namespace ostra {
 
@@ -353,13 +352,7 @@ void TfmView::ReadListFile()
 {
     StartupState &st = Startup();
     const TListFile list = ostra::ReadListFile(st.ConfigPath);
-    // The workers read the list: they stop before it changes.
-    StopListBuilder();
-    StopLoader();
-    {
-        std::lock_guard lock(FileListMutex());
-        FileList() = list.Files;
-    }
+    FileList() = list.Files;
     FileIndex() = list.FileIndex;
     st.HostWindow = list.HostWindow;
     ViewTrace(QStringLiteral("list %1 %2 %3").arg(list.Files.size()).arg(list.FileIndex).arg(list.HostWindow));
