@@ -71,9 +71,9 @@ QString MenuStyleSheet()
         "QMenu::item:disabled { color: #6e6e74; }"
         "QMenu::item:selected:disabled { background: transparent; }"
         "QMenu::separator { height: 1px; background: #3a3a40; margin: 4px 10px; }"
-        "QMenu::indicator { width: 12px; height: 12px; left: 9px; }"
-        "QMenu::indicator:non-exclusive:checked, QMenu::indicator:exclusive:checked {"
-        "  image: none; background-color: #5b8def; border-radius: 6px; border: 3px solid #26262a; }"
+        "QMenu::indicator { width: 8px; height: 8px; left: 11px; border-radius: 4px; image: none;"
+        "  background: transparent; }"
+        "QMenu::indicator:checked { background-color: #6b9bff; }"
         "QMenu::right-arrow { width: 8px; height: 8px; right: 10px; }");
 }
 
