@@ -5,6 +5,7 @@
 #include "common/uQuellFileLib.h"
 #include "viewer/ImageCC.h"
 #include "viewer/uView.h"
+#include "viewer/uViewInput.h"
 #include "viewer/uViewNavigate.h"
 #include "viewer/uViewOpenDialog.h"
 #include "viewer/uViewSaveDialog.h"
@@ -25,6 +26,18 @@ TViewCommands::TViewCommands(TfmView &view) : QObject(&view), view_(view)
     view_.OnRotate = [this](int tag) { NRotate270Click(tag); };
     view_.OnRecycle = [this] { MenuFileDelDirectClick(true, 0); };
     view_.OnCopyTo = [this] { MenuCopyToClick(0); };
+    // The menus and keys.
+    if (TViewInput *input = view_.Input) {
+        TViewCommandHandlers &h = input->Handlers;
+        h.MenuOpenClick = [this] { MenuOpenClick(); };
+        h.MenuSaveClick = [this] { MenuSaveClick(); };
+        h.MenuSaveAsClick = [this] { MenuSaveAsClick(); };
+        h.MenuCopyToClick = [this](int tag) { MenuCopyToClick(tag); };
+        h.MenuFileDelDirectClick = [this](int tag) { MenuFileDelDirectClick(true, tag); };
+        h.NRotate270Click = [this](int tag) { NRotate270Click(tag); };
+        h.MenuClickSetWallPaper = [this](int tag) { MenuClickSetWallPaper(tag); };
+        h.MenuAboutClick = [this] { MenuAboutClick(); };
+    }
 }
 
 // The window's members are gone when its children are deleted: nothing of it is touched here.

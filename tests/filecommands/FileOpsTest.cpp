@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QScreen>
+#include <QTest>
 
 namespace ostra::test {
 namespace {
@@ -241,6 +242,24 @@ TEST_F(FileOps, AboutBoxAndProductPage)
     EXPECT_EQ(v.DeferredAction(), 6);
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(WaitUntil([&] { return opened == 1; }, 2000));
+}
+
+TEST_F(FileOps, KeysReachTheCommands)
+{
+    const QString file = Pictures(1).at(0);
+    TfmView &v = Open(file);
+    QString picker;
+    TBrowseFolderDlg::SetExecHook([&](TBrowseFolderDlg &d) {
+        picker = d.DialogText;
+        return false;
+    });
+    v.activateWindow();
+    QTest::keyClick(&v, Qt::Key_F1);
+    EXPECT_TRUE(WaitUntil([&] { return !boxes_.Texts.isEmpty(); }, 3000));
+    EXPECT_TRUE(boxes_.Texts.value(0).startsWith(QStringLiteral("       Ostra看图")));
+    QTest::keyClick(&v, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(WaitUntil([&] { return !picker.isEmpty(); }, 3000));
+    EXPECT_EQ(picker, QStringLiteral("选择移动到："));
 }
 
 } // namespace
