@@ -2,6 +2,7 @@
 #include "app/QuitSignals.h"
 #include "app/StartupCommandLine.h"
 #include "app/StartupHandOff.h"
+#include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
 #include "common/uQuellMirelLib.h"
 #include "shell/uFileAssociation.h"
@@ -13,16 +14,6 @@
 
 #include <cstdio>
 #include <unistd.h>
-
-#if __has_include("codec/uOstraLoadImageDll.h")
-#include "codec/uOstraLoadImageDll.h"
-#else
-// Until the codec binding exists the window runs without it.
-namespace ostra {
-static bool LoadOstraImageDll(void *) { return true; }
-static void FreeOstraImageDll() {}
-} // namespace ostra
-#endif
 
 namespace {
 
@@ -86,7 +77,9 @@ int main(int argc, char **argv)
         view->show();
         app.exec();
     } else {
-        ViewTrace(QStringLiteral("codec-failed"));
+        ViewTrace(QStringLiteral("codec-failed ") + OstraImageDllError());
+        // A signal while the message shows closes it; the settings are saved all the same.
+        ConnectQuitSignals(&app, [] { QApplication::closeAllWindows(); });
         ShowInfo(QStringLiteral("无法加载图片库，请检查") + kDisplayName + QStringLiteral("是否正确安装？"));
     }
 

@@ -260,3 +260,21 @@ TEST_F(HostedViewerTest, SinglePictureStartTellsTheHostAndHandsOffReportBack)
     EXPECT_TRUE(WaitForLine(HostLog(), "viewer-exit 0 normal"));
     EXPECT_TRUE(EndsWith(host, 0));
 }
+
+TEST_F(ViewerProcessTest, WithoutTheCodecLibraryNoWindowOpensAndSettingsAreStillSaved)
+{
+    // A copy of the program in a folder without OstraImage.so beside it.
+    const QString lonely = sandbox_.Files().File("lonely/ostraview");
+    QDir().mkpath(QFileInfo(lonely).absolutePath());
+    ASSERT_TRUE(QFile::copy(BinDir() + "/ostraview", lonely));
+    QProcess *p = sandbox_.Start(lonely, {Picture("a.png")}, "first");
+    ASSERT_TRUE(WaitForLine(sandbox_.Trace("first"), "codec-failed", 20000, true));
+    QThread::msleep(300);
+    EXPECT_EQ(p->state(), QProcess::Running); // the message is showing
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    EXPECT_TRUE(EndsWith(p, 0));
+    const QStringList trace = ReadLines(sandbox_.Trace("first"));
+    EXPECT_TRUE(trace.contains("saved"));
+    EXPECT_TRUE(trace.filter("open-path").isEmpty()); // never shown, never activated
+    EXPECT_TRUE(SettingsLines().contains("quality=3"));
+}
