@@ -468,7 +468,10 @@ void TWindowEndpoint::ServeOne(int fd)
 
     int32_t result = 0;
     if (handler_) {
+        // A handler may run a nested event loop (a message box); further requests wait in the
+        // backlog meanwhile instead of waking the loop over and over.
         serving_ = true;
+        if (notifier_) notifier_->setEnabled(false);
         Handler h = handler_; // the handler may unregister this endpoint
         try {
             result = h(m);
@@ -476,6 +479,7 @@ void TWindowEndpoint::ServeOne(int fd)
             result = 0;
         }
         serving_ = false;
+        if (notifier_) notifier_->setEnabled(true);
     }
     const QByteArray answer = EncodeEndpointAnswer(result);
     WriteAll(fd, answer.constData(), static_cast<size_t>(answer.size()), NowMs() + kServeReadTimeoutMs);

@@ -4,10 +4,17 @@
 
 #include "TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -170,6 +177,38 @@ TEST_F(WindowEndpointTest, FolderOpenToOthersIsClosedAndALinkIsRefused)
     const QString used = EndpointFolder();
     EXPECT_FALSE(used.startsWith(QString::fromUtf8(folder)));
     EXPECT_EQ(used, QStringLiteral("/tmp/ostra-%1/").arg(::geteuid()));
+}
+
+TEST_F(WindowEndpointTest, RequestsFromOtherThreadsWaitWhileAHandlerRunsANestedLoop)
+{
+    TWindowEndpoint endpoint;
+    std::vector<uint32_t> order;
+    int depth = 0, deepest = 0;
+    ASSERT_TRUE(endpoint.Register(QStringLiteral("C"), [&](const EndpointMessage &m) {
+        deepest = std::max(deepest, ++depth);
+        order.push_back(m.DataKind);
+        if (m.DataKind == 1) { // a message box would do this
+            QEventLoop nested;
+            QTimer::singleShot(300, &nested, &QEventLoop::quit);
+            nested.exec();
+        }
+        --depth;
+        return static_cast<int32_t>(m.DataKind + 100);
+    }));
+    const WindowHandle h = endpoint.Handle();
+    std::atomic<int> a1{-1}, a2{-1};
+    std::thread first([&] { a1 = SendWindowMessage(h, WM_COPYDATA, 0, 1, {}, 5000).value_or(-2); });
+    QThread::msleep(100);
+    std::thread second([&] { a2 = SendWindowMessage(h, WM_COPYDATA, 0, 2, {}, 5000).value_or(-2); });
+    QElapsedTimer t;
+    t.start();
+    while ((a1 < 0 || a2 < 0) && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    first.join();
+    second.join();
+    EXPECT_EQ(a1, 101);
+    EXPECT_EQ(a2, 102);
+    EXPECT_EQ(order, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(deepest, 1); // never re-entered
 }
 
 TEST(EndpointWire, RequestRoundTripAndRejects)
