@@ -241,7 +241,8 @@ QMenu *TViewMenus::Build(std::span<const TMenuEntry> table, const QString &name)
 void TViewMenus::FillViewMembers()
 {
     // The window's own members for the items its pipeline reads or that others reach.
-    view_.PopupMenuView = PopMenuAll;
+    // The picture's menu. The EXIF panel takes over MenuProperty and MenuItem60 as they are.
+    view_.PopupMenuView = bsSkinPopupMenu1;
     view_.MenuFirstPage = Item(QStringLiteral("MenuFirstPage"));
     view_.MenuPreImage = Item(QStringLiteral("MenuPreImage"));
     view_.MenuNextImage = Item(QStringLiteral("MenuNextImage"));

@@ -1,6 +1,7 @@
 // The menus: what the pop-up rules show, hide, check and rename; the view submenu's check;
 // where the items sit and what they run.
 #include "InputFixture.h"
+#include "viewer/uViewExifHost.h"
 
 #include <QAction>
 #include <QDir>
@@ -151,7 +152,7 @@ TEST_F(MenusTest, ItemsSitInTheirSubmenusWithTheirShortcutsAndRunTheirCommands)
     }
     // The full menu's shortcuts are shown, not bound: its keys go through the key handler.
     EXPECT_EQ(m.PopMenuAll->objectName(), QStringLiteral("PopMenuAll"));
-    EXPECT_EQ(v.PopupMenuView, m.PopMenuAll);
+    EXPECT_EQ(v.PopupMenuView, m.bsSkinPopupMenu1);
     EXPECT_FALSE(v.actions().contains(Item("MenuOpen")));
     EXPECT_TRUE(v.actions().contains(v.NScrPrevImage));
 }
@@ -193,6 +194,34 @@ TEST_F(MenusTest, ScreenshotOfTheFullMenu)
     EXPECT_TRUE(shot.save(out));
     view->hide();
     m.PopMenuAll->hide();
+}
+
+} // namespace
+} // namespace ostra::test
+
+namespace ostra::test {
+namespace {
+
+TEST_F(MenusTest, ExifPanelWorksThroughTheMenuItemsAndF9)
+{
+    TfmView &v = OpenPictures();
+    InstallExifPanel(v);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(v.PanelProperty->isHidden());
+    QTest::keyClick(&v, Qt::Key_F9);
+    EXPECT_FALSE(v.PanelProperty->isHidden());
+    EXPECT_TRUE(Item("MenuProperty")->isChecked());
+    Item("MenuItem60")->trigger();
+    EXPECT_TRUE(v.PanelProperty->isHidden());
+    EXPECT_FALSE(Item("MenuProperty")->isChecked());
+    // One EXIF item in each menu.
+    const auto count = [](QMenu *menu) {
+        int n = 0;
+        for (QAction *a : menu->actions()) n += a->text() == QStringLiteral("EXIF");
+        return n;
+    };
+    EXPECT_EQ(count(Input().Menus().PopMenuAll), 1);
+    EXPECT_EQ(count(Input().Menus().bsSkinPopupMenu1), 1);
 }
 
 } // namespace
