@@ -111,6 +111,19 @@ TEST_F(ViewerProcessTest, TwoStartsTogetherBothEndAndOneIsShown)
     }
 }
 
+TEST_F(ViewerProcessTest, WhileTheOpenDialogShowsASecondStartOpensItsOwnWindow)
+{
+    StartFirst(); // no file: the open dialog comes up at first activation
+    ASSERT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-dialog"));
+    QThread::msleep(300);
+    const QString pic = Picture("late.png");
+    QProcess *second = sandbox_.StartViewer({pic}, "second");
+    EXPECT_TRUE(WaitForLine(sandbox_.Trace("second"), "open-path " + pic));
+    EXPECT_TRUE(HasLine(sandbox_.Trace("second"), "handoff-sent 0"));
+    EXPECT_TRUE(HasLine(sandbox_.Trace("first"), "handoff-refused"));
+    EXPECT_EQ(second->state(), QProcess::Running);
+}
+
 TEST_F(ViewerProcessTest, UninstallAloneShowsNoWindow)
 {
     StartFirst({Picture("first.png")}); // it must not be handed anything
