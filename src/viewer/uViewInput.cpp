@@ -307,11 +307,7 @@ void TViewInput::Image1DblClick(TDblClickSender sender)
     AttachViewHandlers();
 }
 
-void TViewInput::CloseWindow()
-{
-    if (view_.FullScreen) LeaveFullScreen();
-    view_.close();
-}
+void TViewInput::CloseWindow() { view_.close(); }
 
 // ---- events ---------------------------------------------------------------------------------
 
@@ -337,6 +333,10 @@ bool TViewInput::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::Move:
             view_.tips_->Reposition();
+            break;
+        case QEvent::Close:
+            // Quitting in full screen leaves it first: the window's bounds are kept as they were.
+            if (view_.FullScreen) LeaveFullScreen();
             break;
         default:
             break;

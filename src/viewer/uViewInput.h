@@ -73,7 +73,7 @@ public:
     // ---- double-click, exit and window modes ----
     void Image1DblClick(TDblClickSender sender);
     void MenuFullScreenClick(); // enters full screen, or leaves it
-    void CloseWindow();         // leaves full screen first
+    void CloseWindow();         // closing in full screen leaves it first
     bool PictureScrolls() const;
 
     // ---- options (each writes its setting at once) ----

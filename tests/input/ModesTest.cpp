@@ -130,6 +130,14 @@ TEST_F(ModesTest, QuitInFullScreenLeavesItFirst)
     EXPECT_FALSE(v.FullScreen);
     EXPECT_FALSE(v.isVisible());
     EXPECT_EQ(v.geometry(), before); // what the settings will keep
+
+    // Also when the close comes from elsewhere (the desktop, the archiver host).
+    v.show();
+    Input().MenuFullScreenClick();
+    ASSERT_TRUE(v.FullScreen);
+    v.close();
+    EXPECT_FALSE(v.FullScreen);
+    EXPECT_EQ(v.geometry(), before);
 }
 
 TEST_F(ModesTest, OptionsAreWrittenAtOnceAndReadAfterARestart)
