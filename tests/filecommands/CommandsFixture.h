@@ -125,7 +125,13 @@ protected:
     {
         FileList().clear();
         FileIndex() = -1;
-        Startup() = StartupState{};
+        StartupState &st = Startup();
+        st.StartFileName.clear();
+        st.ConfigPath.clear();
+        st.FromArchiver = 0;
+        st.HostWindow = 0;
+        st.HostGone = false;
+        st.ArchiveFolder.clear();
         PictureModified = false;
         AppClosing = false;
         DecodeAbort = false;
