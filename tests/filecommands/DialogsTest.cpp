@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QSlider>
+#include <QTimer>
 
 namespace ostra::test {
 namespace {
@@ -120,6 +121,39 @@ TEST_F(Dialogs, PicturesOfBothDialogs)
     });
     Commands().MenuSaveAsClick();
     EXPECT_EQ(v.Quality, 3);
+}
+
+TEST_F(Dialogs, FolderPickerShowsItsTextAndReturnsTheFolder)
+{
+    TempFolder target;
+    QWidget owner;
+    bool seen = false;
+    const auto answer = [&](bool ok) {
+        QTimer::singleShot(100, [&, ok] {
+            QWidget *w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            auto *browser = w->findChild<QFileDialog *>();
+            ASSERT_NE(browser, nullptr);
+            const auto labels = w->findChildren<QLabel *>();
+            seen = std::any_of(labels.begin(), labels.end(),
+                               [](QLabel *l) { return l->text() == QStringLiteral("选择复制到：") && l->isVisible(); });
+            EXPECT_TRUE(browser->isVisible());
+            EXPECT_EQ(QDir(browser->directory()).canonicalPath(), QDir(target.Path()).canonicalPath());
+            Snapshot(*w, "folder-picker.png");
+            QMetaObject::invokeMethod(browser, ok ? "accept" : "reject");
+        });
+    };
+    TBrowseFolderDlg dialog;
+    dialog.DialogText = QStringLiteral("选择复制到：");
+    dialog.FolderName = target.Path();
+    answer(true);
+    ASSERT_TRUE(dialog.Execute(&owner));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QDir(dialog.FolderName).canonicalPath(), QDir(target.Path()).canonicalPath());
+    EXPECT_TRUE(dialog.FolderName.endsWith(QLatin1Char('/')));
+
+    answer(false);
+    EXPECT_FALSE(dialog.Execute(&owner));
 }
 
 } // namespace
