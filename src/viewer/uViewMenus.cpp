@@ -153,7 +153,7 @@ const char *ViewStyleItem(int viewStyle)
     }
 }
 
-TViewMenus::TViewMenus(TfmView &view, TViewInput &input) : QObject(&view), view_(view), input_(input)
+TViewMenus::TViewMenus(TfmView &view, TViewInput &input) : QObject(&input), view_(view), input_(input)
 {
     setObjectName(QStringLiteral("ViewMenus"));
     PopMenuAll = Build(MenuTable(), QStringLiteral("PopMenuAll"));
