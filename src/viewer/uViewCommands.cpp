@@ -1,6 +1,7 @@
 #include "viewer/uViewCommands.h"
 
 #include "common/AppGlobals.h"
+#include "common/BackgroundWorker.h"
 #include "common/uQuellMirelLib.h"
 #include "common/uQuellFileLib.h"
 #include "viewer/ImageCC.h"
@@ -44,6 +45,8 @@ TViewCommands::TViewCommands(TfmView &view) : QObject(&view), view_(view)
 TViewCommands::~TViewCommands() = default;
 
 bool TViewCommands::InListMode() const { return !Startup().ConfigPath.isEmpty(); }
+
+bool TViewCommands::Loading() const { return view_.bgLoader && view_.bgLoader->IsWorking(); }
 
 bool TViewCommands::PlainBitmapShown() const
 {

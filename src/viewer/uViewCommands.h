@@ -75,6 +75,8 @@ public:
 
 private:
     bool InListMode() const;
+    // A load is writing the view's bitmap: the picture on show is not the one to act on yet.
+    bool Loading() const;
     bool PlainBitmapShown() const;
     bool AnimationShown() const;
     // The first frame of the animation on show as a bitmap of the picture's size.

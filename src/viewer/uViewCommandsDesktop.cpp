@@ -31,6 +31,7 @@ Bitmap TViewCommands::WallpaperBitmap(const Bitmap &picture, QSize screen, int s
 
 void TViewCommands::MenuClickSetWallPaper(int tag)
 {
+    if (Loading()) return;
     const int style = ((tag % 3) + 3) % 3;
     try {
         if (PlainBitmapShown()) {

@@ -6,7 +6,6 @@
 #include "codec/uOstraLoadImageDll.h"
 #include "codec/uQuellMirelLibBitmap.h"
 #include "common/AppGlobals.h"
-#include "common/BackgroundWorker.h"
 #include "common/uQuellMirelLib.h"
 #include "viewer/ImageCC.h"
 #include "viewer/uView.h"
@@ -37,8 +36,7 @@ void TViewCommands::NRotate270Click(int tag)
 {
     if (tag < 1 || tag > 5) return;
     if (!PlainBitmapShown() || view_.FrameCount != 1) return;
-    // A load under way writes the same bitmap.
-    if (view_.bgLoader && view_.bgLoader->IsWorking()) return;
+    if (Loading()) return;
 
     TImageCC *cc = view_.ImageCC1;
     const QString file = view_.CurrentFile();

@@ -66,7 +66,7 @@ TSaveDialog1 &TViewCommands::SaveDialog1()
 
 void TViewCommands::MenuSaveClick()
 {
-    if (!PictureModified) return;
+    if (!PictureModified || Loading()) return;
     const QString file = view_.CurrentFile();
     if (!CanSaveFormat(file)) {
         SaveAs(file);
@@ -79,6 +79,7 @@ void TViewCommands::MenuSaveClick()
 
 void TViewCommands::MenuSaveAsClick()
 {
+    if (Loading()) return;
     const TImageCC *cc = view_.ImageCC1;
     if (view_.FrameCount != 0 && cc->isVisible() && cc->PictureWidth() > 0) {
         SaveAs(view_.CurrentFile());
