@@ -10,6 +10,8 @@
 #include "viewer/uViewTrace.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -41,6 +43,10 @@ int main(int argc, char **argv)
     // 1.
     QApplication app(argc, argv);
     InstallQuitSignals();
+    // Qt's own dialogs (file dialogs, standard buttons) speak the interface's language.
+    QTranslator qtChinese;
+    if (qtChinese.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtChinese);
 
     // 2, 3.
     const TStartupCommandLine cmd = ParseStartupCommandLine(params);
