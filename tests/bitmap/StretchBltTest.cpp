@@ -26,6 +26,9 @@ struct StretchCase {
     const char *expected; // row 0 of a 10 x 1 target, source "0123"
 };
 
+// Keeps test names readable in ctest (the default prints the raw bytes).
+void PrintTo(const StretchCase &c, std::ostream *os) { *os << c.name; }
+
 class StretchRow : public ::testing::TestWithParam<StretchCase> {};
 
 TEST_P(StretchRow, MatchesExpectedPixels)
