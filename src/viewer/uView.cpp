@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <mutex>
 
 namespace ostra {
 
@@ -352,7 +353,13 @@ void TfmView::ReadListFile()
 {
     StartupState &st = Startup();
     const TListFile list = ostra::ReadListFile(st.ConfigPath);
-    FileList() = list.Files;
+    // The workers read the list: they stop before it changes.
+    StopListBuilder();
+    StopLoader();
+    {
+        std::lock_guard lock(FileListMutex());
+        FileList() = list.Files;
+    }
     FileIndex() = list.FileIndex;
     st.HostWindow = list.HostWindow;
     ViewTrace(QStringLiteral("list %1 %2 %3").arg(list.Files.size()).arg(list.FileIndex).arg(list.HostWindow));

@@ -176,7 +176,7 @@ public:
     QTimer *TimerReceiveMsg = nullptr; // the 800 ms hand-off guard
     QTimer *Timer1 = nullptr;          // deferred actions, 80 ms one-shot
     QTimer *TimerPicInfo = nullptr;    // hides the counter overlay after 4000 ms
-    QMenu *PopupMenuView = nullptr; // PopMenuAll, built by the input unit
+    QMenu *PopupMenuView = nullptr; // the picture's menu bsSkinPopupMenu1, built by the input unit
     QAction *MenuFirstPage = nullptr;
     QAction *MenuPreImage = nullptr;
     QAction *MenuNextImage = nullptr;
@@ -227,6 +227,10 @@ public:
     const Bitmap *BannerViewPicture() override;
     QString BannerFetchArchiveFile(int index) override;
 
+signals:
+    // A load completed and its picture is on screen (also when it could not be read).
+    void PictureShown(const QString &file);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
@@ -274,6 +278,7 @@ private:
     void StartLoader(const QString &explicitPath);
     void StopLoader();
     void PrepareDecode();
+    void SettleAbortedLoad();
     void BackgroundWorkerWork(TBackgroundWorker *sender);
     void DecodeStep(TBackgroundWorker *sender, TLoadJob &job, const QString &file);
     void BackgroundWorkerWorkFeedback(int value);
@@ -314,6 +319,10 @@ private:
     std::atomic<bool> building_{false}; // the work's re-entry guard
     TLoadJob job_;
     bool reloading_ = false;
+    // The view waits for the load under way (one update level of the view control), and a
+    // load was aborted after it had begun to write the bitmap.
+    bool decodeLocked_ = false;
+    bool bitmapSpoiled_ = false;
     QPoint lastMouseUp_; // where the button went up on the view control (its click position)
     // Opening a file not in the list decodes it while its folder is still being listed: the
     // file decoded early, until the list is there.

@@ -153,6 +153,8 @@ void TfmView::CurrentFileGone()
 {
     RemoveEntry(FileIndex());
     if (ListCount() == 0) {
+        bitmapSpoiled_ = true;
+        SettleAbortedLoad();
         ImageCC1->ClearPicture();
         currentFile_.clear();
         UpdateTitleAndCounter();
@@ -194,6 +196,8 @@ void TfmView::LeaveListMode()
     if (ListCount() > 0) {
         frmViewBanner->ResetDrawnIndex();
         ReloadCurrent();
+    } else {
+        SettleAbortedLoad();
     }
 }
 
@@ -298,7 +302,9 @@ void TfmView::bgShowImageWorkComplete()
 {
     // The list was made without the picture decoded early (it was not listed): the position
     // stays empty.
-    if (earlyFile_.isEmpty() || bgShowImage->IsWorking()) return;
+    if (bgShowImage->IsWorking()) return;
+    SettleAbortedLoad();
+    if (earlyFile_.isEmpty()) return;
     earlyFile_.clear();
     if (earlyShown_) {
         earlyShown_ = false;
@@ -347,11 +353,29 @@ void TfmView::StopLoader()
 void TfmView::PrepareDecode()
 {
     // The previous picture stays on screen until the load completes.
-    ImageCC1->BeginUpdate();
+    if (!decodeLocked_) {
+        ImageCC1->BeginUpdate();
+        decodeLocked_ = true;
+    }
     ImageCC1->UseBitmap(); // an animated picture gives way to the bitmap decoded into
     if (!NKeepScale->isChecked() && !FitsScreen(ImageCC1->ViewStyle())) ImageCC1->SetViewStyle(ccvsBest);
     ImageCC1->SetOffsX(0);
     ImageCC1->SetOffsY(0);
+}
+
+void TfmView::SettleAbortedLoad()
+{
+    // An aborted load that no other load follows: the view shows again what its bitmap holds,
+    // or nothing when the aborted decode had begun to overwrite it.
+    if (!decodeLocked_ || (bgLoader && bgLoader->IsWorking())) return;
+    decodeLocked_ = false;
+    if (bitmapSpoiled_) {
+        ImageCC1->ClearPicture();
+        Reduced = false;
+    }
+    bitmapSpoiled_ = false;
+    ImageCC1->EndUpdate(true);
+    UpdateTitleAndCounter();
 }
 
 void TfmView::StartLoader(const QString &explicitPath)
@@ -518,10 +542,13 @@ void TfmView::BackgroundWorkerWorkComplete(bool cancelled)
         return;
     }
     const TLoadJob job = job_;
+    if (cancelled && job.Ran && !job.File.isEmpty() && job.Format != kFormatFlash) bitmapSpoiled_ = true;
     if (!cancelled) {
         if (job.ResetBannerIndex) frmViewBanner->ResetDrawnIndex();
         if (job.Ran) ShowLoadedPicture(job);
         ImageCC1->EndUpdate(true);
+        decodeLocked_ = false;
+        bitmapSpoiled_ = false;
         const bool early = !job.ExplicitPath.isEmpty();
         // A picture decoded early waits for its folder's list before it shows a position.
         const bool listReady = !early || earlyFile_.isEmpty();
@@ -536,6 +563,7 @@ void TfmView::BackgroundWorkerWorkComplete(bool cancelled)
         exif_->RefreshExif(currentFile_, FileDateText, FileSizeText);
         ViewTrace(QStringLiteral("loaded %1 %2").arg(currentFile_, ImgInfo->text().trimmed()));
         if (job.LeaveListMode) ScheduleDeferredAction(daLeaveListMode);
+        emit PictureShown(currentFile_);
         if (listReady && !job.LeaveListMode) frmViewBanner->BannerShowIndex(FileIndex());
     }
     DecodeAbort = false;

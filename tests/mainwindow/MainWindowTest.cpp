@@ -331,5 +331,18 @@ TEST_F(MainWindow, SecondOpenWhileTheFirstIsListedShowsOnlyTheLatest)
     EXPECT_EQ(v.ImageCC1->PictureBitmap().Width(), 30);
 }
 
+TEST_F(MainWindow, AbortedLoadWithNothingAfterItDoesNotFreezeTheView)
+{
+    const QStringList files = Pictures(2, QSize(1600, 1200));
+    TfmView &v = Open(files.at(0));
+    FileIndex() = 1;
+    v.ReloadCurrent(); // under way...
+    v.OpenPath(dir_.File(QStringLiteral("missing.jpg")), false); // ...aborted for nothing to show
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_EQ(v.ImageCC1->UpdateLock(), 0); // the view repaints again
+    v.resize(700, 500);
+    EXPECT_TRUE(WaitUntil([&] { return v.ImageCC1->Frame().Width() == v.ImageCC1->CtrlWidth(); }, 3000));
+}
+
 } // namespace
 } // namespace ostra::test
