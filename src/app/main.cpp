@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -49,7 +50,10 @@ int main(int argc, char **argv)
         QCoreApplication::installTranslator(&qtChinese);
 
     // 2, 3.
-    const TStartupCommandLine cmd = ParseStartupCommandLine(params);
+    TStartupCommandLine cmd = ParseStartupCommandLine(params);
+    // A name relative to this process's folder means nothing to a viewer running elsewhere.
+    if (!cmd.Uninstall && !cmd.StartFileName.isEmpty() && QDir::isRelativePath(cmd.StartFileName))
+        cmd.StartFileName = QDir::current().absoluteFilePath(cmd.StartFileName);
     StartupState &st = Startup();
     st.StartFileName = cmd.StartFileName;
     st.HostWindow = cmd.HostWindow;
