@@ -4,6 +4,7 @@
 // 6000 x 4000 once per machine (kept in /tmp); without them, or without the codec library, the
 // benchmark says so and does nothing.
 //   apt-get download mate-backgrounds && dpkg -x mate-backgrounds_*.deb /tmp/mate-bg
+#include "banner/BannerStillHost.h"
 #include "banner/uViewBanner.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
@@ -54,19 +55,8 @@ QStringList BigPhotos()
     return out;
 }
 
-struct NullHost : IBannerHost {
-    Bitmap view{640, 480};
-    void BannerNavigate(int) override {}
-    void BannerZoom(int) override {}
-    void BannerRotate(int) override {}
-    void BannerRecycle() override {}
-    void BannerCopyTo() override {}
-    void BannerSlideShow() override {}
-    void BannerPopupMenu(const QPoint &) override {}
-    void BannerCloseTips() override {}
-    bool BannerViewHidden() override { return false; }
-    const Bitmap *BannerViewPicture() override { return &view; }
-    QString BannerFetchArchiveFile(int) override { return {}; }
+struct NullHost : TStillBannerHost {
+    NullHost() { view = Bitmap(640, 480); }
 };
 
 // Counts the strip's paints, so a round ends when its last repaint has happened.

@@ -18,4 +18,8 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // returns the descriptor (or -1). The name starts with "." and the target's name.
 int CreateTempFileBeside(const QString &target, QString *tempPath, int mode = 0666);
 
+// Writes all size bytes to fd, resuming after short writes and interrupted calls; false with
+// errno set on a failure.
+bool WriteAll(int fd, const char *data, qint64 size);
+
 } // namespace ostra

@@ -20,20 +20,6 @@ TOutcome Done() { return {TResult::frOk, 0, {}}; }
 
 QByteArray Native(const QString &path) { return QFile::encodeName(path); }
 
-bool WriteAll(int fd, const char *data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 QString DestinationFor(const QString &source, const QString &target)

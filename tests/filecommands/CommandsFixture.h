@@ -2,6 +2,7 @@
 // the tests, and the dialogs and message boxes answered through their hooks.
 #pragma once
 #include "TestFiles.h"
+#include "WindowTestUtil.h"
 #include "banner/uViewBanner.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
@@ -25,33 +26,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace ostra::test {
-
-// The private folder that holds the program's settings, cache, runtime and trash folders.
-QString SandboxFolder();
-
-inline bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// A picture of w x h in one colour, saved in the format of its extension.
-inline QString WritePicture(const QString &path, int w, int h, QColor color = QColor(200, 60, 40))
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
-    return path;
-}
 
 // A picture whose left half is red and right half blue (shows turns and flips).
 QString WriteHalves(const QString &path, int w, int h);

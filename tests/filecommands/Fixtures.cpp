@@ -1,8 +1,7 @@
 #include "CommandsFixture.h"
+#include "Sandbox.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <linux/fs.h>
@@ -16,27 +15,8 @@ namespace ostra::test {
 
 namespace {
 
-QTemporaryDir &Root()
-{
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ostra-filecommands-XXXXXX"));
-    return dir;
-}
-
 // Settings, cache, endpoints and the trash all go to one private folder; set before main().
-QString MakeSandbox()
-{
-    const QString root = Root().path();
-    for (const char *name : {"config", "cache", "runtime", "data"}) QDir(root).mkpath(QString::fromLatin1(name));
-    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
-    qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
-    qunsetenv("XDG_CURRENT_DESKTOP"); // no desktop's wallpaper is touched
-    return root;
-}
-
-const QString gSandbox = MakeSandbox();
+const QString gSandbox = MakeSandbox("filecommands", true);
 
 int WriteToVector(GifFileType *gif, const GifByteType *data, int length)
 {

@@ -1,32 +1,10 @@
+#include "Sandbox.h"
 #include "ViewerFixture.h"
-
-#include <QDir>
-#include <QTemporaryDir>
 
 namespace ostra::test {
 
 namespace {
-
-// Removed with the test program's static objects.
-QTemporaryDir &Root()
-{
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ostra-mainwindow-XXXXXX"));
-    return dir;
-}
-
-QString MakeSandbox()
-{
-    const QString root = Root().path();
-    for (const char *name : {"config", "cache", "runtime"}) QDir(root).mkpath(QString::fromLatin1(name));
-    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
-    return root;
-}
-
-const QString gSandbox = MakeSandbox();
-
+const QString gSandbox = MakeSandbox("mainwindow");
 } // namespace
 
 QString SandboxFolder() { return gSandbox; }

@@ -1,6 +1,7 @@
 // A real main window on the offscreen platform, fed with small pictures written by the tests.
 #pragma once
 #include "TestFiles.h"
+#include "WindowTestUtil.h"
 #include "banner/uViewBanner.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
@@ -19,36 +20,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']'; }
 
 namespace ostra::test {
-
-// The folders the program computes once (settings, cache, endpoints) point into one private
-// folder for the whole test program; set before main() runs.
-QString SandboxFolder();
-
-// Waits (handling events) until `done` holds; false after `ms`.
-inline bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// A picture of w x h filled with one colour, saved in the format of its extension.
-inline QString WritePicture(const QString &path, int w, int h, QColor color = QColor(200, 60, 40))
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
-    return path;
-}
 
 class ViewerTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // Writes <out-prefix>-banner.png (the window's lower part), <out-prefix>-zoom.png (the banner
 // enlarged four times, nearest sample) and <out-prefix>-glyphs-{1,2}x.png.
 #include "banner/BannerArt.h"
+#include "banner/BannerStillHost.h"
 #include "banner/uViewBanner.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
@@ -23,21 +24,7 @@ using namespace ostra;
 
 namespace {
 
-class PreviewHost : public IBannerHost {
-public:
-    Bitmap view;
-    void BannerNavigate(int) override {}
-    void BannerZoom(int) override {}
-    void BannerRotate(int) override {}
-    void BannerRecycle() override {}
-    void BannerCopyTo() override {}
-    void BannerSlideShow() override {}
-    void BannerPopupMenu(const QPoint &) override {}
-    void BannerCloseTips() override {}
-    bool BannerViewHidden() override { return false; }
-    const Bitmap *BannerViewPicture() override { return &view; }
-    QString BannerFetchArchiveFile(int) override { return {}; }
-};
+using PreviewHost = TStillBannerHost;
 
 // The picture area above the banner: the view's picture fitted on the dark background.
 class ViewArea : public QWidget {

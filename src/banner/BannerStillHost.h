@@ -1,0 +1,24 @@
+// A host that ignores every command and shows one fixed picture: the banner drawn away from the
+// main window (benchmarks, artwork previews).
+#pragma once
+#include "banner/BannerHost.h"
+#include "platform/Bitmap.h"
+
+namespace ostra {
+
+struct TStillBannerHost : IBannerHost {
+    Bitmap view;
+    void BannerNavigate(int) override {}
+    void BannerZoom(int) override {}
+    void BannerRotate(int) override {}
+    void BannerRecycle() override {}
+    void BannerCopyTo() override {}
+    void BannerSlideShow() override {}
+    void BannerPopupMenu(const QPoint &) override {}
+    void BannerCloseTips() override {}
+    bool BannerViewHidden() override { return false; }
+    const Bitmap *BannerViewPicture() override { return &view; }
+    QString BannerFetchArchiveFile(int) override { return {}; }
+};
+
+} // namespace ostra
