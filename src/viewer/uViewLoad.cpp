@@ -14,6 +14,7 @@
 #include "viewer/uQuellShellCtrlsFileList.h"
 #include "viewer/uViewArchive.h"
 #include "viewer/uViewArt.h"
+#include "viewer/uViewCommands.h"
 #include "viewer/uViewNavigate.h"
 #include "viewer/uViewTitle.h"
 #include "viewer/uViewTrace.h"
@@ -167,7 +168,12 @@ void TfmView::CurrentFileGone()
 
 void TfmView::FolderChanged(int kind, const QString &path, const QString &newPath)
 {
-    ApplyFolderChange(kind, path, newPath, *bannerSink_, [this] { CurrentFileGone(); });
+    // The current file goes through the delete command, which counts it as deleted already and
+    // shows the entry that moved into its place (the last one when it was the last).
+    ApplyFolderChange(kind, path, newPath, *bannerSink_, [this] {
+        if (Commands) Commands->MenuFileDelDirectClick(false, 0);
+        else CurrentFileGone();
+    });
 }
 
 void TfmView::LeaveListMode()

@@ -155,6 +155,30 @@ TEST_F(MainWindow, FileDeletedBehindTheWindowLeavesTheList)
     EXPECT_EQ(Counter(), QStringLiteral(" 1 / 1 "));
 }
 
+TEST_F(MainWindow, CurrentFileDeletedByAnotherProgramShowsTheOneInItsPlace)
+{
+    struct Case {
+        int current;
+        int shown; // index into the original four
+        const char *counter;
+    };
+    // The last one is followed by the new last one, not by the first.
+    for (const Case c : {Case{1, 2, " 2 / 3 "}, Case{3, 2, " 3 / 3 "}}) {
+        SCOPED_TRACE(c.current);
+        view_.reset(); // one window at a time
+        ResetProgramState();
+        const QStringList files = Pictures(4);
+        TfmView &v = Open(files.at(c.current));
+        ASSERT_EQ(v.CurrentFile(), files.at(c.current));
+        ASSERT_TRUE(QFile::remove(files.at(c.current)));
+        v.FolderChanged(1, files.at(c.current), {});
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_EQ(v.CurrentFile(), files.at(c.shown));
+        EXPECT_EQ(FileList().size(), 3);
+        EXPECT_EQ(Counter(), QString::fromLatin1(c.counter));
+    }
+}
+
 TEST_F(MainWindow, UnreadablePictureLeavesAnEmptyViewWithTitleAndCounter)
 {
     const QStringList files = Pictures(2);
