@@ -270,9 +270,8 @@ bool TExifPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == GridExif || watched == GridExif->viewport()) {
         switch (event->type()) {
         case QEvent::KeyPress:
+        case QEvent::KeyRelease: // the window acts on some keys only when they are released
             if (OnGridKey) OnGridKey(static_cast<QKeyEvent *>(event));
-            return true;
-        case QEvent::KeyRelease:
             return true;
         case QEvent::Wheel:
             if (OnGridWheel) OnGridWheel(static_cast<QWheelEvent *>(event));

@@ -41,7 +41,8 @@ public:
 
     // Asked at every refresh.
     std::function<TShownPicture()> ShownPicture;
-    // The main window's own key and wheel handlers; the grid never keeps these events.
+    // The main window's own key and wheel handlers; the grid never keeps these events. OnGridKey
+    // gets both presses and releases.
     std::function<void(QKeyEvent *)> OnGridKey;
     std::function<void(QWheelEvent *)> OnGridWheel;
     // Opens a web address with the desktop's browser (ShellOpen); tests replace it.

@@ -136,7 +136,11 @@ TEST(ExifPanel, GridPassesKeysAndWheelToTheWindowAndNeverScrolls)
 
     std::vector<int> keys;
     std::vector<int> wheels;
-    f.panel.OnGridKey = [&](QKeyEvent *e) { keys.push_back(e->key()); };
+    std::vector<QEvent::Type> keyTypes;
+    f.panel.OnGridKey = [&](QKeyEvent *e) {
+        keys.push_back(e->key());
+        keyTypes.push_back(e->type());
+    };
     f.panel.OnGridWheel = [&](QWheelEvent *e) { wheels.push_back(e->angleDelta().y()); };
 
     QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
@@ -144,9 +148,12 @@ TEST(ExifPanel, GridPassesKeysAndWheelToTheWindowAndNeverScrolls)
     QApplication::sendEvent(f.panel.GridExif->viewport(), &wheel);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
     QApplication::sendEvent(f.panel.GridExif, &key);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(f.panel.GridExif, &release);
 
     EXPECT_EQ(wheels, std::vector<int>{-120});
-    EXPECT_EQ(keys, std::vector<int>{Qt::Key_PageDown});
+    EXPECT_EQ(keys, (std::vector<int>{Qt::Key_PageDown, Qt::Key_PageDown}));
+    EXPECT_EQ(keyTypes, (std::vector<QEvent::Type>{QEvent::KeyPress, QEvent::KeyRelease}));
     EXPECT_EQ(f.panel.GridExif->verticalScrollBar()->value(), 0);
     EXPECT_EQ(f.panel.GridExif->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(f.panel.GridExif->selectionMode(), QAbstractItemView::NoSelection);
