@@ -223,7 +223,8 @@ TMyQuellShellList::~TMyQuellShellList()
 
 void TMyQuellShellList::SetRoot(const QString &path)
 {
-    if (SameRoot(path, root_)) return;
+    if (!filterChanged_ && SameRoot(path, root_)) return;
+    filterChanged_ = false;
     root_ = path;
     ResolveRoot();
     Enumerate();
@@ -266,7 +267,12 @@ void TMyQuellShellList::Enumerate()
     if (!list) return;
     PItemIDList id = nullptr;
     while (list->Next(id)) {
-        auto shellFolder = BindShellFolder(folder, id);
+        if (nameFilter_ && !nameFilter_(ILItemName(id))) {
+            IDListFree(id);
+            continue;
+        }
+        // Only a folder item binds to an interface; asking for the others finds nothing.
+        auto shellFolder = ILItemIsFolder(id) ? BindShellFolder(folder, id) : nullptr;
         items_.push_back(std::make_unique<TShellFolder>(rootFolder_.get(), id,
                                                         std::move(shellFolder), TShellFolder::Adopt{}));
     }

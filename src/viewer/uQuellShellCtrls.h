@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace ostra {
@@ -97,6 +98,15 @@ public:
     void SetRoot(const QString &path);
     TObjectTypes ObjectTypes() const { return objectTypes_; }
     void SetObjectTypes(TObjectTypes types) { objectTypes_ = types; } // used at next enumeration
+    // Keeps only the items whose name (as the file system stores it) passes; nullptr keeps all.
+    // Entries left out cost no item, which matters in large folders. A different filter makes
+    // the next SetRoot enumerate again, even for the same root.
+    using TNameFilter = bool (*)(std::string_view name);
+    void SetNameFilter(TNameFilter filter)
+    {
+        if (filter != nameFilter_) filterChanged_ = true;
+        nameFilter_ = filter;
+    }
     TShellFolder *RootFolder() const { return rootFolder_.get(); }
 
     int Count() const { return static_cast<int>(items_.size()); }
@@ -111,6 +121,8 @@ private:
     QString root_ = rfDesktop;
     std::unique_ptr<TShellFolder> rootFolder_;
     TObjectTypes objectTypes_ = otFolders | otNonFolders;
+    TNameFilter nameFilter_ = nullptr;
+    bool filterChanged_ = false;
     std::vector<std::unique_ptr<TShellFolder>> items_;
 };
 

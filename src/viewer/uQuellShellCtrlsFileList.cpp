@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <string>
 #include <vector>
@@ -20,23 +21,58 @@ int rebuildCount = 0; // guarded by FileListMutex()
 
 // The classification looks only at the text from the last "."; no picture extension is
 // longer than ".targa", so longer ones are passed over without building a string.
+//
+// A folder holds few distinct extensions, so each thread remembers the verdicts for the ones it
+// has seen (ASCII letters lower-cased, as the classification does): asking the format table
+// for every entry cost more than reading the folder.
+bool IsPictureExtension(std::string_view ext)
+{
+    struct Verdict {
+        uint64_t bytes;
+        size_t size;
+        bool picture;
+    };
+    constexpr size_t kMaxVerdicts = 64;
+    thread_local std::vector<Verdict> verdicts;
+    char lower[8] = {};
+    for (size_t i = 0; i < ext.size(); ++i) {
+        const char c = ext[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    uint64_t bytes;
+    std::memcpy(&bytes, lower, sizeof bytes);
+    for (const Verdict &v : verdicts)
+        if (v.bytes == bytes && v.size == ext.size()) return v.picture;
+    const bool picture = GetImageFormat(std::string(lower, ext.size())) != 0;
+    if (verdicts.size() < kMaxVerdicts) verdicts.push_back({bytes, ext.size(), picture});
+    return picture;
+}
+
 bool IsPictureName(std::string_view name)
 {
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || name.size() - dot > 8) return false;
-    return GetImageFormat(std::string(name.substr(dot))) != 0 && shell::IsValidUtf8(name);
+    return IsPictureExtension(name.substr(dot)) && shell::IsValidUtf8(name);
 }
 
 void ListShellOrder(const QString &folder, TMyQuellShellList &shellList, QStringList &out)
 {
     try {
+        // Entries that are no pictures are dropped while the folder is read.
+        shellList.SetNameFilter(IsPictureName);
         shellList.SetRoot(folder);
+        if (shellList.Count() == 0) return;
+        // An item's parsing name is the root's with "/" and the item's name after it; the root's
+        // is asked once. The name is valid UTF-8 and the root's text ends in "/", so decoding
+        // the two parts apart gives the same text as decoding them together.
+        QString prefix = shellList.RootFolder()->ParsingName();
+        if (!prefix.endsWith('/')) prefix += '/';
+        out.reserve(shellList.Count());
         for (int i = 0; i < shellList.Count(); ++i) {
             const TShellFolder *item = shellList.Items(i);
-            // The extension of the name is the extension of its parsing name, so the full path
-            // is made only for pictures.
-            if (!IsPictureName(shell::ILItemName(shell::ILFindLastID(item->RelativeID)))) continue;
-            out.append(item->ParsingName());
+            const std::string_view name = shell::ILItemName(shell::ILFindLastID(item->RelativeID));
+            if (!IsPictureName(name)) continue;
+            out.append(prefix + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
         }
     } catch (...) {
         // The list keeps what was found before the failure.

@@ -76,6 +76,26 @@ TEST(BuildFileList, LocalFolderKeepsPicturesInShellOrderAndStartsTheWatch)
     EXPECT_EQ(watch.calls, (QStringList{"path " + dir.Path() + "/", "on"}));
 }
 
+TEST(BuildFileList, ExtensionsAreClassifiedByLengthAndLetterCaseAlike)
+{
+    // Verdicts for extensions are remembered between entries and builds: near misses that
+    // share a prefix or differ only in case must not take one another's verdict.
+    TempFolder dir;
+    for (const char *name : {"a.jp", "b.jpg", "c.JPG", "d.jpgx", "e.Targa", "f.targas", "g.jpe",
+                             "h.JPE", "i.", "j.pNg", "k.tar.gz"})
+        dir.Write(name, "x");
+    NetworkProbe local(false);
+    for (int pass = 0; pass < 2; ++pass) {
+        TMyQuellShellList shellList;
+        shellList.SetObjectTypes(otNonFolders | otHidden);
+        TNullFolderWatch watch;
+        QStringList list;
+        BuildFileList(dir.Path() + "/", list, shellList, watch);
+        EXPECT_EQ(Names(list), (QStringList{"b.jpg", "c.JPG", "e.Targa", "g.jpe", "h.JPE", "j.pNg"}))
+            << pass;
+    }
+}
+
 TEST(BuildFileList, NetworkMountIsListedPlainlyAndSortedIgnoringCase)
 {
     TempFolder dir;

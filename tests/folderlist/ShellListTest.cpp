@@ -159,3 +159,19 @@ TEST(ShellList, ExpandShortPathGivesTheCanonicalPath)
     ExpandShortPath(missing);
     EXPECT_EQ(missing, missingBefore);
 }
+
+TEST(ShellList, NameFilterKeepsMatchingItemsAndAChangedFilterEnumeratesAgain)
+{
+    TempFolder dir;
+    for (const char *name : {"b.jpg", "a.txt", "c.jpg"}) dir.Write(name, "x");
+    TMyQuellShellList list;
+    list.SetObjectTypes(otNonFolders);
+    list.SetNameFilter([](std::string_view name) { return name.ends_with(".jpg"); });
+    list.SetRoot(dir.Path());
+    EXPECT_EQ(ItemNames(list), (QStringList{"b.jpg", "c.jpg"}));
+    list.SetRoot(dir.Path()); // same root, same filter: the enumeration stands
+    EXPECT_EQ(list.Count(), 2);
+    list.SetNameFilter(nullptr);
+    list.SetRoot(dir.Path());
+    EXPECT_EQ(ItemNames(list), (QStringList{"a.txt", "b.jpg", "c.jpg"}));
+}
