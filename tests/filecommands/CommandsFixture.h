@@ -2,7 +2,7 @@
 // the tests, and the dialogs and message boxes answered through their hooks.
 #pragma once
 #include "TestFiles.h"
-#include "WindowTestUtil.h"
+#include "ViewerWindow.h"
 #include "banner/uViewBanner.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
@@ -113,22 +113,11 @@ protected:
         BannerRedrawPending = false;
     }
 
-    // Starts the window on `file` and waits until it shows it.
-    TfmView &Open(const QString &file)
-    {
-        view_.reset(); // one window at a time
-        Startup().StartFileName = file;
-        view_ = std::make_unique<TfmView>();
-        view_->resize(900, 640);
-        view_->show();
-        EXPECT_TRUE(WaitUntil([this] { return view_->Activated(); }));
-        EXPECT_TRUE(WaitIdle());
-        return *view_;
-    }
+    TfmView &Open(const QString &file) { return StartWindow(view_, file); }
 
     bool WaitIdle(int ms = 20000)
     {
-        return WaitUntil([this] { return view_ && !view_->Busy() && !BannerBusy() && !view_->Timer1->isActive(); }, ms);
+        return WaitUntil([this] { return WindowIdle(view_.get()); }, ms);
     }
 
     TViewCommands &Commands() { return *view_->Commands; }

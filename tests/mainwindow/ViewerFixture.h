@@ -1,7 +1,7 @@
 // A real main window on the offscreen platform, fed with small pictures written by the tests.
 #pragma once
 #include "TestFiles.h"
-#include "WindowTestUtil.h"
+#include "ViewerWindow.h"
 #include "banner/uViewBanner.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
@@ -53,23 +53,11 @@ protected:
     }
 
     // Starts the window on `file` (empty: no file) and waits until it has shown it.
-    TfmView &Open(const QString &file)
-    {
-        Startup().StartFileName = file;
-        view_ = std::make_unique<TfmView>();
-        view_->resize(900, 640);
-        view_->show();
-        EXPECT_TRUE(WaitUntil([this] { return view_->Activated(); }));
-        EXPECT_TRUE(WaitIdle());
-        return *view_;
-    }
+    TfmView &Open(const QString &file) { return StartWindow(view_, file); }
 
-    // Nothing loads, lists or draws thumbnails any more.
     bool WaitIdle(int ms = 20000)
     {
-        return WaitUntil([this] {
-            return view_ && !view_->Busy() && !BannerBusy() && !view_->Timer1->isActive();
-        }, ms);
+        return WaitUntil([this] { return WindowIdle(view_.get()); }, ms);
     }
 
     // Runs a navigation once the banner lets it through, then waits for the load.
