@@ -273,8 +273,8 @@ void TMyQuellShellList::Enumerate()
         }
         // Only a folder item binds to an interface; asking for the others finds nothing.
         auto shellFolder = ILItemIsFolder(id) ? BindShellFolder(folder, id) : nullptr;
-        items_.push_back(std::make_unique<TShellFolder>(rootFolder_.get(), id,
-                                                        std::move(shellFolder), TShellFolder::Adopt{}));
+        storage_.emplace_back(rootFolder_.get(), id, std::move(shellFolder), TShellFolder::Adopt{});
+        items_.push_back(&storage_.back());
     }
     SortItems();
 }
@@ -294,6 +294,7 @@ void TMyQuellShellList::SortItems()
         bool folder;
     };
     std::string arena;
+    arena.reserve(items_.size() * 48);
     std::vector<Key> keys;
     keys.reserve(items_.size());
     for (size_t i = 0; i < items_.size(); ++i) {
@@ -307,9 +308,9 @@ void TMyQuellShellList::SortItems()
         if (a.folder != b.folder) return a.folder;
         return all.substr(a.offset, a.length) < all.substr(b.offset, b.length);
     });
-    std::vector<std::unique_ptr<TShellFolder>> sorted;
+    std::vector<TShellFolder *> sorted;
     sorted.reserve(items_.size());
-    for (const Key &k : keys) sorted.push_back(std::move(items_[k.index]));
+    for (const Key &k : keys) sorted.push_back(items_[k.index]);
     items_ = std::move(sorted);
 }
 

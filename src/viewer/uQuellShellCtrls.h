@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -110,20 +111,26 @@ public:
     TShellFolder *RootFolder() const { return rootFolder_.get(); }
 
     int Count() const { return static_cast<int>(items_.size()); }
-    TShellFolder *Items(int i) const { return items_.at(static_cast<size_t>(i)).get(); }
+    TShellFolder *Items(int i) const { return items_.at(static_cast<size_t>(i)); }
 
 private:
     void ResolveRoot();
     void Enumerate();
     void SortItems();
-    void ClearItems() { items_.clear(); }
+    void ClearItems()
+    {
+        items_.clear();
+        storage_.clear();
+    }
 
     QString root_ = rfDesktop;
     std::unique_ptr<TShellFolder> rootFolder_;
     TObjectTypes objectTypes_ = otFolders | otNonFolders;
     TNameFilter nameFilter_ = nullptr;
     bool filterChanged_ = false;
-    std::vector<std::unique_ptr<TShellFolder>> items_;
+    // The items live in blocks rather than one heap block each; items_ holds them in order.
+    std::deque<TShellFolder> storage_;
+    std::vector<TShellFolder *> items_;
 };
 
 // A path that contains "~" becomes its canonical long form; a path that cannot be resolved
