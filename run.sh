@@ -35,7 +35,9 @@ sleep 1
 DISPLAY="$disp" build/bin/ostraview "$target" &
 viewer=$!
 sleep "${OSTRA_SHOT_DELAY:-4}"
-DISPLAY="$disp" import -window root "$shot"
+# The viewer's own window when it can be found by its title, else the whole screen.
+win="$(DISPLAY="$disp" xdotool search --onlyvisible --name 'Ostra看图' 2>/dev/null | head -n 1 || true)"
+DISPLAY="$disp" import -window "${win:-root}" "$shot"
 kill -TERM $viewer 2>/dev/null || true
 wait $viewer 2>/dev/null || true
 echo "Screenshot of the viewer: $shot"
