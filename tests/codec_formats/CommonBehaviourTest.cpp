@@ -26,7 +26,8 @@ TEST(LongTailReaders, StopWhenTheCallerAborts)
     }
 }
 
-TEST(PspReader, RecognisedButRefusedWithAReason)
+// Versions before 3 are recognised by their signature but not read.
+TEST(PspReader, OldVersionRecognisedButRefusedWithAReason)
 {
     std::vector<uint8_t> file(64, 0);
     const char sig[] = "Paint Shop Pro Image File\n\x1a";
