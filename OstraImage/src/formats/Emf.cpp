@@ -1,7 +1,9 @@
 // Enhanced metafiles (.emf). The bitmap records (EMR_STRETCHDIBITS, EMR_SETDIBITSTODEVICE,
-// EMR_BITBLT, EMR_STRETCHBLT) are played onto a white canvas covering the header's device bounds,
-// through the window/viewport mapping and the scale and offset of the world transform (rotation
-// and shear are ignored); vector records are skipped. Written as a header, one EMR_STRETCHDIBITS
+// EMR_BITBLT, EMR_STRETCHBLT) and the simple shapes (rectangle, ellipse, polygon, polypolygon,
+// polyline, lines) in solid pens and brushes from the object table are played onto a white
+// canvas covering the header's device bounds, through the window/viewport mapping and the scale
+// and offset of the world transform (rotation and shear are ignored); text, curves, paths and
+// regions are skipped. Written as a header, one EMR_STRETCHDIBITS
 // of a 24-bit DIB and EMR_EOF, on a 96-dpi reference device.
 #include <algorithm>
 #include <cmath>
@@ -23,7 +25,27 @@ enum : uint32_t {
     kEmrSetWindowOrgEx = 10,
     kEmrSetViewportExtEx = 11,
     kEmrSetViewportOrgEx = 12,
+    kEmrPolygon = 3,
+    kEmrPolyline = 4,
+    kEmrPolyPolygon = 8,
     kEmrEof = 14,
+    kEmrSetPolyFillMode = 19,
+    kEmrMoveToEx = 27,
+    kEmrSelectObject = 37,
+    kEmrCreatePen = 38,
+    kEmrCreateBrushIndirect = 39,
+    kEmrDeleteObject = 40,
+    kEmrEllipse = 42,
+    kEmrRectangle = 43,
+    kEmrCreatePalette = 49,
+    kEmrLineTo = 54,
+    kEmrExtCreateFontIndirectW = 82,
+    kEmrPolygon16 = 86,
+    kEmrPolyline16 = 87,
+    kEmrPolyPolygon16 = 91,
+    kEmrCreateMonoBrush = 93,
+    kEmrCreateDibPatternBrushPt = 94,
+    kEmrExtCreatePen = 95,
     kEmrSetMapMode = 17,
     kEmrSaveDc = 33,
     kEmrRestoreDc = 34,
@@ -40,12 +62,21 @@ bool SniffEmf(const uint8_t *data, size_t size)
     return size >= 44 && Le32(data) == kEmrHeader && Le32(data + 40) == kSignature;
 }
 
-// The parts of the device context that place a bitmap.
+// The parts of the device context that place a bitmap or a shape.
 struct State {
+    MetaPaint paint;
+    MetaPoint current; // logical
     int mapMode = 1; // MM_TEXT
     double winOrgX = 0, winOrgY = 0, winExtX = 1, winExtY = 1;
     double vpOrgX = 0, vpOrgY = 0, vpExtX = 1, vpExtY = 1;
     double m11 = 1, m22 = 1, dx = 0, dy = 0; // world transform, scale and offset only
+
+    MetaPoint Map(MetaPoint p) const
+    {
+        MetaPoint out;
+        Map(p.x, p.y, out.x, out.y);
+        return out;
+    }
 
     void Map(double x, double y, double &outX, double &outY) const
     {
@@ -81,6 +112,9 @@ Status DecodeEmf(ByteView file, const DecodeRequest &request, Target &target, De
     State state;
     std::vector<State> saved;
     std::vector<MetaBlit> blits;
+    // Index 0 of the table is the metafile itself; stock objects have the top bit set.
+    std::vector<MetaObject> objects(Le16(all.At(56)));
+    MetaShapeBudget shapeBudget;
     uint64_t pos = 0;
     while (all.Has(pos, 8)) {
         const uint32_t type = Le32(all.At(pos)), size = Le32(all.At(pos + 4));
@@ -93,7 +127,141 @@ Status DecodeEmf(ByteView file, const DecodeRequest &request, Target &target, De
         MetaBlit b;
         int64_t xd = 0, yd = 0, wd = 0, hd = 0;
         uint32_t offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0, usage = 0;
+        auto badIndex = [] { return Corrupt(kName, "a record names an object that does not exist"); };
+        auto badPoints = [] { return Corrupt(kName, "a shape's point count does not match its record"); };
+        auto truncated = [] { return Corrupt(kName, "a drawing record is truncated"); };
+        auto draw = [&](std::shared_ptr<const MetaShape> shape) {
+            if (!shape) return true;
+            if (!shapeBudget.Take(*shape)) return false;
+            MetaBlit drawn;
+            drawn.shape = std::move(shape);
+            blits.push_back(std::move(drawn));
+            return true;
+        };
+        auto tooMany = [] { return Corrupt(kName, "the metafile draws far more than its picture holds"); };
+        // `count` points from byte `at`, 32-bit or 16-bit pairs, mapped to the device.
+        auto points = [&](size_t at, uint64_t count, bool small, std::vector<MetaPoint> &ring) {
+            const uint64_t each = small ? 4 : 8;
+            if (count > rec.size / each || !rec.Has(at, static_cast<size_t>(count * each))) return false;
+            ring.resize(static_cast<size_t>(count));
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const uint8_t *p = rec.At(at + i * each);
+                const MetaPoint q = small ? MetaPoint{double(SLe16(p)), double(SLe16(p + 2))}
+                                          : MetaPoint{double(SLe32(p)), double(SLe32(p + 4))};
+                ring[i] = state.Map(q);
+            }
+            return true;
+        };
+        auto create = [&](MetaObject object) {
+            if (!need(12)) return truncated();
+            const uint32_t index = Le32(rec.At(8));
+            if (index == 0 || index >= objects.size()) return badIndex();
+            objects[index] = object;
+            return Status::Ok();
+        };
         switch (type) {
+        case kEmrCreatePen: // index, style, width, colour
+            if (!need(28)) return truncated();
+            if (Status c = create(PenObject(Le32(rec.At(12)), Le32(rec.At(24)))); !c) return c;
+            continue;
+        case kEmrExtCreatePen: { // index, bitmap offsets and sizes, style, width, brush style, colour
+            if (!need(44)) return truncated();
+            MetaObject pen = PenObject(Le32(rec.At(28)), Le32(rec.At(40)));
+            if (Le32(rec.At(36)) == 1) pen.on = false; // BS_NULL
+            if (Status c = create(pen); !c) return c;
+            continue;
+        }
+        case kEmrCreateBrushIndirect: // index, style, colour, hatch
+            if (!need(24)) return truncated();
+            if (Status c = create(BrushObject(Le32(rec.At(12)), Le32(rec.At(16)))); !c) return c;
+            continue;
+        case kEmrCreateMonoBrush:
+        case kEmrCreateDibPatternBrushPt:
+            if (Status c = create(MetaObject{MetaObject::Brush, false, {}}); !c) return c;
+            continue;
+        case kEmrCreatePalette:
+        case kEmrExtCreateFontIndirectW:
+            if (Status c = create(MetaObject{MetaObject::Other, false, {}}); !c) return c;
+            continue;
+        case kEmrSelectObject:
+        case kEmrDeleteObject: {
+            if (!need(12)) return truncated();
+            const uint32_t index = Le32(rec.At(8));
+            if (index & 0x80000000u) { // stock objects: brushes white to null, pens white to null
+                const uint32_t stock = index & 0x7FFFFFFFu;
+                static const uint8_t kGrey[] = {255, 192, 128, 64, 0};
+                if (type == kEmrDeleteObject) continue;
+                if (stock <= 4)
+                    state.paint.Select(MetaObject{MetaObject::Brush, true, Bgr{kGrey[stock], kGrey[stock], kGrey[stock]}});
+                else if (stock == 5)
+                    state.paint.Select(MetaObject{MetaObject::Brush, false, {}});
+                else if (stock == 6 || stock == 7)
+                    state.paint.Select(MetaObject{MetaObject::Pen, true, stock == 6 ? Bgr{255, 255, 255} : Bgr{0, 0, 0}});
+                else if (stock == 8)
+                    state.paint.Select(MetaObject{MetaObject::Pen, false, {}});
+                continue; // fonts and palettes
+            }
+            if (index == 0 || index >= objects.size()) return badIndex();
+            if (type == kEmrDeleteObject) {
+                objects[index] = MetaObject{};
+            } else {
+                if (objects[index].kind == MetaObject::Empty) return badIndex();
+                state.paint.Select(objects[index]);
+            }
+            continue;
+        }
+        case kEmrSetPolyFillMode:
+            if (!need(12)) return truncated();
+            state.paint.winding = Le32(rec.At(8)) == 2;
+            continue;
+        case kEmrMoveToEx:
+        case kEmrLineTo: {
+            if (!need(16)) return truncated();
+            const MetaPoint to{double(i32(8)), double(i32(12))};
+            if (type == kEmrLineTo && !draw(state.paint.Shape({{state.Map(state.current), state.Map(to)}}, false, false)))
+                return tooMany();
+            state.current = to;
+            continue;
+        }
+        case kEmrRectangle:
+        case kEmrEllipse: { // box: left, top, right, bottom
+            if (!need(24)) return truncated();
+            const MetaPoint lt = state.Map(MetaPoint{double(i32(8)), double(i32(12))});
+            const MetaPoint rb = state.Map(MetaPoint{double(i32(16)), double(i32(20))});
+            const MetaBox box = type == kEmrEllipse ? MetaBox::Ellipse : MetaBox::Rectangle;
+            if (!draw(state.paint.Shape({{lt, {rb.x, lt.y}, rb, {lt.x, rb.y}}}, true, true, box))) return tooMany();
+            continue;
+        }
+        case kEmrPolygon:
+        case kEmrPolyline:
+        case kEmrPolygon16:
+        case kEmrPolyline16: { // bounds, count, points
+            if (!need(28)) return truncated();
+            std::vector<MetaPoint> ring;
+            if (!points(28, Le32(rec.At(24)), type == kEmrPolygon16 || type == kEmrPolyline16, ring)) return badPoints();
+            const bool polygon = type == kEmrPolygon || type == kEmrPolygon16;
+            if (!draw(state.paint.Shape({std::move(ring)}, polygon, polygon))) return tooMany();
+            continue;
+        }
+        case kEmrPolyPolygon:
+        case kEmrPolyPolygon16: { // bounds, polygon count, total points, counts, points
+            if (!need(32)) return truncated();
+            const uint32_t polygons = Le32(rec.At(24)), total = Le32(rec.At(28));
+            if (polygons > (rec.size - 32) / 4) return badPoints();
+            std::vector<std::vector<MetaPoint>> rings(polygons);
+            size_t at = 32 + 4 * static_cast<size_t>(polygons);
+            const bool small = type == kEmrPolyPolygon16;
+            uint64_t sum = 0;
+            for (uint32_t i = 0; i < polygons; ++i) {
+                const uint32_t count = Le32(rec.At(32 + 4 * i));
+                sum += count;
+                if (sum > total || !points(at, count, small, rings[i])) return badPoints();
+                at += static_cast<size_t>(count) * (small ? 4 : 8);
+            }
+            if (sum != total) return badPoints();
+            if (!draw(state.paint.Shape(std::move(rings), true, true))) return tooMany();
+            continue;
+        }
         case kEmrSetMapMode:
             if (need(12)) state.mapMode = static_cast<int>(i32(8));
             continue;
@@ -179,11 +347,11 @@ Status DecodeEmf(ByteView file, const DecodeRequest &request, Target &target, De
         state.Map(static_cast<double>(xd + wd), static_cast<double>(yd + hd), b.x1, b.y1);
         blits.push_back(b);
     }
-    bool anyBitmap = false;
-    for (const MetaBlit &b : blits) anyBitmap = anyBitmap || b.info.size != 0;
-    if (!anyBitmap) return Unsupported(kName, "the metafile holds only drawing commands, which are not rendered");
+    bool drawable = false;
+    for (const MetaBlit &b : blits) drawable = drawable || b.info.size != 0 || b.shape;
+    if (!drawable) return Unsupported(kName, "the metafile holds nothing that can be drawn");
 
-    // The canvas: the header's inclusive device bounds, else the bitmaps' own bounds.
+    // The canvas: the header's inclusive device bounds, else the drawing's own bounds.
     MetaView view;
     if (right >= left && bottom >= top && right - left < (1 << 24) && bottom - top < (1 << 24)) {
         view.originX = static_cast<double>(left);
@@ -193,6 +361,16 @@ Status DecodeEmf(ByteView file, const DecodeRequest &request, Target &target, De
     } else {
         double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
         for (const MetaBlit &b : blits) {
+            if (b.shape) {
+                for (const auto &ring : b.shape->rings)
+                    for (const MetaPoint &q : ring) {
+                        minX = std::min(minX, q.x);
+                        maxX = std::max(maxX, q.x);
+                        minY = std::min(minY, q.y);
+                        maxY = std::max(maxY, q.y);
+                    }
+                continue;
+            }
             minX = std::min({minX, b.x0, b.x1});
             maxX = std::max({maxX, b.x0, b.x1});
             minY = std::min({minY, b.y0, b.y1});

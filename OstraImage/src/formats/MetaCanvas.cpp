@@ -17,6 +17,148 @@ inline int64_t RoundToCanvas(double v)
     return static_cast<int64_t>(std::llround(std::clamp(v, -1e12, 1e12)));
 }
 
+struct Edge {
+    double x0, y0, x1, y1;
+    int dir;
+    int64_t rowStart, rowEnd; // rows whose y lies in [min y, max y)
+};
+
+// Scanline fill sampling each pixel at its integer corner, the point lines are drawn through, so
+// that outlines meet their fills; returns false when the work budget runs out.
+template <class SpendFn>
+bool FillRings(Frame &frame, const std::vector<std::vector<MetaPoint>> &rings, bool winding, Bgr colour, SpendFn &spend)
+{
+    const int cw = frame.Width(), ch = frame.Height();
+    std::vector<Edge> edges;
+    uint64_t work = 0;
+    for (const auto &ring : rings) {
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const MetaPoint a = ring[i], b = ring[(i + 1) % ring.size()];
+            if (a.y == b.y) continue;
+            Edge e{a.x, a.y, b.x, b.y, b.y > a.y ? 1 : -1, 0, 0};
+            const double lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+            e.rowStart = std::clamp<int64_t>(RoundToCanvas(std::ceil(std::clamp(lo, -1e12, 1e12))), 0, ch);
+            e.rowEnd = std::clamp<int64_t>(RoundToCanvas(std::ceil(std::clamp(hi, -1e12, 1e12))), 0, ch);
+            if (e.rowStart >= e.rowEnd) continue;
+            work += static_cast<uint64_t>(e.rowEnd - e.rowStart) + 1;
+            edges.push_back(e);
+        }
+    }
+    if (edges.empty()) return true;
+    if (!spend(work)) return false;
+    std::sort(edges.begin(), edges.end(), [](const Edge &l, const Edge &r) { return l.rowStart < r.rowStart; });
+    int64_t lastRow = 0;
+    for (const Edge &e : edges) lastRow = std::max(lastRow, e.rowEnd);
+    if (!spend(static_cast<uint64_t>(lastRow - edges.front().rowStart))) return false; // rows between rings
+    std::vector<const Edge *> active;
+    std::vector<std::pair<double, int>> xs;
+    size_t next = 0;
+    for (int64_t y = edges.front().rowStart; y < lastRow; ++y) {
+        while (next < edges.size() && edges[next].rowStart <= y) active.push_back(&edges[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge *e) { return e->rowEnd <= y; }), active.end());
+        const double yc = static_cast<double>(y);
+        xs.clear();
+        for (const Edge *e : active) xs.emplace_back(e->x0 + (yc - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir);
+        std::sort(xs.begin(), xs.end());
+        uint8_t *row = frame.Row(static_cast<int>(y));
+        int w = 0;
+        for (size_t i = 0; i + 1 < xs.size(); ++i) {
+            w = winding ? w + xs[i].second : (w ^ 1);
+            if (w == 0) continue;
+            const int64_t from = std::max<int64_t>(0, RoundToCanvas(std::ceil(xs[i].first)));
+            const int64_t to = std::min<int64_t>(cw, RoundToCanvas(std::ceil(xs[i + 1].first)));
+            if (from >= to) continue;
+            if (!spend(static_cast<uint64_t>(to - from))) return false;
+            for (int64_t x = from; x < to; ++x) {
+                row[3 * x] = colour.b;
+                row[3 * x + 1] = colour.g;
+                row[3 * x + 2] = colour.r;
+            }
+        }
+    }
+    return true;
+}
+
+// A 1-pixel line from a to b, the last pixel left out as the pen does; clipped to the canvas first
+// so that far-away points cost nothing.
+template <class SpendFn>
+bool DrawLine(Frame &frame, MetaPoint a, MetaPoint b, Bgr colour, SpendFn &spend)
+{
+    const double minX = -1, minY = -1, maxX = frame.Width() + 1.0, maxY = frame.Height() + 1.0;
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    auto clip = [&](double p, double q) { // Liang-Barsky
+        if (p == 0) return q >= 0;
+        const double r = q / p;
+        if (p < 0) { if (r > t1) return false; t0 = std::max(t0, r); }
+        else { if (r < t0) return false; t1 = std::min(t1, r); }
+        return true;
+    };
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return true;
+    if (!clip(-dx, a.x - minX) || !clip(dx, maxX - a.x) || !clip(-dy, a.y - minY) || !clip(dy, maxY - a.y)) return true;
+    const double sx = a.x + t0 * dx, sy = a.y + t0 * dy, ex = a.x + t1 * dx, ey = a.y + t1 * dy;
+    const int64_t x0 = RoundToCanvas(sx), y0 = RoundToCanvas(sy), x1 = RoundToCanvas(ex), y1 = RoundToCanvas(ey);
+    const int64_t steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    if (!spend(static_cast<uint64_t>(steps) + 1)) return false;
+    for (int64_t i = 0; i < steps; ++i) {
+        const int64_t x = x0 + std::llround(static_cast<double>(x1 - x0) * i / steps);
+        const int64_t y = y0 + std::llround(static_cast<double>(y1 - y0) * i / steps);
+        if (x < 0 || y < 0 || x >= frame.Width() || y >= frame.Height()) continue;
+        uint8_t *d = frame.Row(static_cast<int>(y)) + 3 * x;
+        d[0] = colour.b;
+        d[1] = colour.g;
+        d[2] = colour.r;
+    }
+    return true;
+}
+
+} // namespace
+
+void MetaPaint::Select(const MetaObject &object)
+{
+    if (object.kind == MetaObject::Pen) {
+        penOn = object.on;
+        pen = object.colour;
+    } else if (object.kind == MetaObject::Brush) {
+        brushOn = object.on;
+        brush = object.colour;
+    }
+}
+
+std::shared_ptr<const MetaShape> MetaPaint::Shape(std::vector<std::vector<MetaPoint>> rings, bool filled, bool closed,
+                                                  MetaShape::Box box) const
+{
+    size_t points = 0;
+    for (const auto &ring : rings) points += ring.size();
+    if (points == 0 || (!penOn && !(filled && brushOn))) return nullptr;
+    auto shape = std::make_shared<MetaShape>();
+    shape->rings = std::move(rings);
+    shape->fill = filled && brushOn;
+    shape->winding = winding;
+    shape->fillColour = brush;
+    shape->outline = penOn;
+    shape->penColour = pen;
+    shape->closed = closed;
+    shape->box = box;
+    return shape;
+}
+
+namespace {
+
+// An ellipse inscribed in a canvas box, with segments short enough not to show.
+std::vector<MetaPoint> EllipsePoints(double left, double top, double right, double bottom)
+{
+    const double around = std::min(std::abs(right - left) + std::abs(bottom - top), 4.0 * kMaxMetaSide);
+    const int kSegments = std::clamp(static_cast<int>(around), 16, 4096);
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2, rx = (right - left) / 2, ry = (bottom - top) / 2;
+    std::vector<MetaPoint> points(kSegments);
+    for (int i = 0; i < kSegments; ++i) {
+        const double a = 2 * 3.14159265358979323846 * i / kSegments;
+        points[i] = MetaPoint{cx + rx * std::cos(a), cy + ry * std::sin(a)};
+    }
+    return points;
+}
+
 } // namespace
 
 void LimitMetaView(MetaView &view)
@@ -33,7 +175,7 @@ void LimitMetaView(MetaView &view)
 Status PlayMetaBlits(const std::vector<MetaBlit> &blits, const MetaView &view, Target &target, DecodeInfo &info,
                      const char *format)
 {
-    if (blits.empty()) return Unsupported(format, "the metafile holds only drawing commands, which are not rendered");
+    if (blits.empty()) return Unsupported(format, "the metafile holds nothing that can be drawn");
     info.frameCount = 1;
     info.width = static_cast<int>(std::clamp<int64_t>(view.width, 0, kMaxMetaSide));
     info.height = static_cast<int>(std::clamp<int64_t>(view.height, 0, kMaxMetaSide));
@@ -56,6 +198,37 @@ Status PlayMetaBlits(const std::vector<MetaBlit> &blits, const MetaView &view, T
 
     for (const MetaBlit &b : blits) {
         if (frame.AbortedNow()) return frame.AbortStatus();
+        if (b.shape) {
+            const MetaShape &shape = *b.shape;
+            std::vector<std::vector<MetaPoint>> rings = shape.rings;
+            for (auto &ring : rings)
+                for (MetaPoint &p : ring) {
+                    p.x = std::clamp((p.x - view.originX) * view.scaleX, -1e12, 1e12);
+                    p.y = std::clamp((p.y - view.originY) * view.scaleY, -1e12, 1e12);
+                    if (!std::isfinite(p.x)) p.x = 0;
+                    if (!std::isfinite(p.y)) p.y = 0;
+                }
+            if (shape.box == MetaBox::Ellipse && rings.size() == 1 && rings[0].size() == 4)
+                rings[0] = EllipsePoints(rings[0][0].x, rings[0][0].y, rings[0][2].x, rings[0][2].y);
+            if (shape.fill && !FillRings(frame, rings, shape.winding, shape.fillColour, spend)) return overdrawn;
+            if (!shape.outline) continue;
+            if (shape.box == MetaBox::Rectangle && rings.size() == 1 && rings[0].size() == 4) {
+                // The pen stays inside the box: its right and bottom lines are one pixel in.
+                double l = rings[0][0].x, t = rings[0][0].y, r = rings[0][2].x, bt = rings[0][2].y;
+                if (r < l) std::swap(l, r);
+                if (bt < t) std::swap(t, bt);
+                r = std::max(l, r - 1);
+                bt = std::max(t, bt - 1);
+                rings[0] = {{l, t}, {r, t}, {r, bt}, {l, bt}};
+            }
+            for (const auto &ring : rings) {
+                if (ring.empty()) continue;
+                for (size_t i = 0; i + 1 < ring.size(); ++i)
+                    if (!DrawLine(frame, ring[i], ring[i + 1], shape.penColour, spend)) return overdrawn;
+                if (shape.closed && !DrawLine(frame, ring.back(), ring.front(), shape.penColour, spend)) return overdrawn;
+            }
+            continue;
+        }
         int64_t x0 = RoundToCanvas((b.x0 - view.originX) * view.scaleX), x1 = RoundToCanvas((b.x1 - view.originX) * view.scaleX);
         int64_t y0 = RoundToCanvas((b.y0 - view.originY) * view.scaleY), y1 = RoundToCanvas((b.y1 - view.originY) * view.scaleY);
         const bool mirrorX = x1 < x0, mirrorY = y1 < y0;

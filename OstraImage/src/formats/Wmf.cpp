@@ -1,7 +1,9 @@
 // Windows metafiles (.wmf), with or without the placeable header. The bitmap records
-// (META_STRETCHDIB, META_DIBSTRETCHBLT, META_DIBBITBLT, META_SETDIBTODEV) are played onto a
-// white canvas through the window origin and extent in force; vector records are skipped. The
-// canvas is the placeable frame at 96 dpi, else the window extent, else the bitmaps' bounds.
+// (META_STRETCHDIB, META_DIBSTRETCHBLT, META_DIBBITBLT, META_SETDIBTODEV) and the simple shapes
+// (rectangle, ellipse, polygon, polypolygon, polyline, lines) in solid pens and brushes from the
+// object table are played onto a white canvas through the window origin and extent in force;
+// text, curves, regions and raster operations on shapes are skipped. The canvas is the placeable
+// frame at 96 dpi, else the window extent, else the drawing's bounds.
 // Written as a placeable metafile (one logical unit per pixel at 96 dpi) holding the picture as
 // one META_STRETCHDIB record of a 24-bit DIB.
 #include <algorithm>
@@ -20,6 +22,23 @@ constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 
 enum : uint16_t {
     kMetaEof = 0x0000,
+    kMetaSetPolyFillMode = 0x0106,
+    kMetaSelectObject = 0x012D,
+    kMetaDeleteObject = 0x01F0,
+    kMetaLineTo = 0x0213,
+    kMetaMoveTo = 0x0214,
+    kMetaEllipse = 0x0418,
+    kMetaRectangle = 0x041B,
+    kMetaPolygon = 0x0324,
+    kMetaPolyline = 0x0325,
+    kMetaPolyPolygon = 0x0538,
+    kMetaCreatePenIndirect = 0x02FA,
+    kMetaCreateBrushIndirect = 0x02FC,
+    kMetaCreatePalette = 0x00F7,
+    kMetaCreatePatternBrush = 0x01F9,
+    kMetaCreateFontIndirect = 0x02FB,
+    kMetaCreateRegion = 0x06FF,
+    kMetaDibCreatePatternBrush = 0x0142,
     kMetaSetWindowOrg = 0x020B,
     kMetaSetWindowExt = 0x020C,
     kMetaDibBitBlt = 0x0940,
@@ -71,7 +90,11 @@ Status DecodeWmf(ByteView file, const DecodeRequest &request, Target &target, De
         pos = 22;
     }
     if (!all.Has(pos, 18) || !IsMetaHeader(all.At(pos))) return Corrupt(kName, "metafile header is invalid");
+    std::vector<MetaObject> objects(Le16(all.At(pos + 10)));
     pos += 18;
+    MetaPaint paint;
+    MetaPoint current;
+    MetaShapeBudget shapeBudget;
 
     std::vector<PendingBlit> pending;
     bool sawWindowExt = false;
@@ -90,7 +113,108 @@ Status DecodeWmf(ByteView file, const DecodeRequest &request, Target &target, De
         PendingBlit b;
         size_t dibAt = 0;
         int64_t xd = 0, yd = 0, wd = 0, hd = 0;
+        auto draw = [&](std::shared_ptr<const MetaShape> shape) {
+            if (!shape) return true;
+            if (!shapeBudget.Take(*shape)) return false;
+            PendingBlit p;
+            p.blit.shape = std::move(shape);
+            p.window = window;
+            pending.push_back(std::move(p));
+            return true;
+        };
+        // `count` points (x, y) from parameter word `at`.
+        auto points = [&](size_t at, size_t count, std::vector<MetaPoint> &ring) {
+            if (!params.Has(2 * at, 4 * count)) return false;
+            ring.resize(count);
+            for (size_t i = 0; i < count; ++i) ring[i] = MetaPoint{double(p16(at + 2 * i)), double(p16(at + 2 * i + 1))};
+            return true;
+        };
+        auto create = [&](MetaObject object) {
+            for (MetaObject &slot : objects)
+                if (slot.kind == MetaObject::Empty) {
+                    slot = object;
+                    return true;
+                }
+            return false;
+        };
+        auto noSlot = [] { return Corrupt(kName, "the metafile creates more objects than its table holds"); };
+        auto badIndex = [] { return Corrupt(kName, "a record names an object that does not exist"); };
+        auto tooMany = [] { return Corrupt(kName, "the metafile draws far more than its picture holds"); };
+        auto badPoints = [] { return Corrupt(kName, "a shape's point count does not match its record"); };
         switch (function) {
+        case kMetaCreatePenIndirect: // style, width (x, y), colour
+            if (!params.Has(0, 10)) return Corrupt(kName, "a pen record is truncated");
+            if (!create(PenObject(Le16(params.data), Le32(params.At(6))))) return noSlot();
+            continue;
+        case kMetaCreateBrushIndirect: // style, colour, hatch
+            if (!params.Has(0, 8)) return Corrupt(kName, "a brush record is truncated");
+            if (!create(BrushObject(Le16(params.data), Le32(params.At(2))))) return noSlot();
+            continue;
+        case kMetaCreatePatternBrush:
+        case kMetaDibCreatePatternBrush:
+            if (!create(MetaObject{MetaObject::Brush, false, {}})) return noSlot();
+            continue;
+        case kMetaCreatePalette:
+        case kMetaCreateFontIndirect:
+        case kMetaCreateRegion:
+            if (!create(MetaObject{MetaObject::Other, false, {}})) return noSlot();
+            continue;
+        case kMetaSelectObject:
+        case kMetaDeleteObject: {
+            if (!params.Has(0, 2)) return Corrupt(kName, "an object record is truncated");
+            const size_t index = Le16(params.data);
+            if (index >= objects.size()) return badIndex();
+            if (function == kMetaDeleteObject) {
+                objects[index] = MetaObject{};
+            } else {
+                if (objects[index].kind == MetaObject::Empty) return badIndex();
+                paint.Select(objects[index]);
+            }
+            continue;
+        }
+        case kMetaSetPolyFillMode:
+            if (!params.Has(0, 2)) return Corrupt(kName, "a fill mode record is truncated");
+            paint.winding = Le16(params.data) == 2;
+            continue;
+        case kMetaMoveTo:
+        case kMetaLineTo: { // y, x
+            if (!params.Has(0, 4)) return Corrupt(kName, "a line record is truncated");
+            const MetaPoint to{double(p16(1)), double(p16(0))};
+            if (function == kMetaLineTo && !draw(paint.Shape({{current, to}}, false, false))) return tooMany();
+            current = to;
+            continue;
+        }
+        case kMetaRectangle:
+        case kMetaEllipse: { // bottom, right, top, left
+            if (!params.Has(0, 8)) return Corrupt(kName, "a shape record is truncated");
+            const double bottom = p16(0), right = p16(1), top = p16(2), left = p16(3);
+            const MetaBox box = function == kMetaEllipse ? MetaBox::Ellipse : MetaBox::Rectangle;
+            if (!draw(paint.Shape({{{left, top}, {right, top}, {right, bottom}, {left, bottom}}}, true, true, box)))
+                return tooMany();
+            continue;
+        }
+        case kMetaPolygon:
+        case kMetaPolyline: {
+            if (!params.Has(0, 2)) return Corrupt(kName, "a shape record is truncated");
+            std::vector<MetaPoint> ring;
+            if (!points(1, static_cast<size_t>(p16(0) < 0 ? 0 : p16(0)), ring) || p16(0) < 0) return badPoints();
+            if (!draw(paint.Shape({std::move(ring)}, function == kMetaPolygon, function == kMetaPolygon))) return tooMany();
+            continue;
+        }
+        case kMetaPolyPolygon: { // polygon count, point counts, points
+            if (!params.Has(0, 2)) return Corrupt(kName, "a shape record is truncated");
+            const size_t polygons = Le16(params.data);
+            if (!params.Has(2, 2 * polygons)) return badPoints();
+            std::vector<std::vector<MetaPoint>> rings(polygons);
+            size_t at = 1 + polygons;
+            for (size_t i = 0; i < polygons; ++i) {
+                const size_t count = Le16(params.At(2 + 2 * i));
+                if (!points(at, count, rings[i])) return badPoints();
+                at += 2 * count;
+            }
+            if (!draw(paint.Shape(std::move(rings), true, true))) return tooMany();
+            continue;
+        }
         case kMetaSetWindowOrg:
             if (!params.Has(0, 4)) return Corrupt(kName, "a window record is truncated");
             window.orgY = p16(0);
@@ -158,12 +282,22 @@ Status DecodeWmf(ByteView file, const DecodeRequest &request, Target &target, De
         b.window = window;
         pending.push_back(b);
     }
-    if (pending.empty()) return Unsupported(kName, "the metafile holds only drawing commands, which are not rendered");
+    if (pending.empty()) return Unsupported(kName, "the metafile holds nothing that can be drawn");
 
-    // The canvas: the placeable frame, else the first window extent, else the bitmaps' bounds.
+    // The canvas: the placeable frame, else the first window extent, else the drawing's bounds.
     MetaView view;
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
     for (const PendingBlit &p : pending) {
+        if (p.blit.shape) {
+            for (const auto &ring : p.blit.shape->rings)
+                for (const MetaPoint &q : ring) {
+                    minX = std::min(minX, q.x);
+                    maxX = std::max(maxX, q.x);
+                    minY = std::min(minY, q.y);
+                    maxY = std::max(maxY, q.y);
+                }
+            continue;
+        }
         minX = std::min({minX, p.blit.x0, p.blit.x1});
         maxX = std::max({maxX, p.blit.x0, p.blit.x1});
         minY = std::min({minY, p.blit.y0, p.blit.y1});
@@ -185,6 +319,22 @@ Status DecodeWmf(ByteView file, const DecodeRequest &request, Target &target, De
     std::vector<MetaBlit> blits;
     for (PendingBlit &p : pending) {
         MetaBlit b = p.blit;
+        if (b.shape) {
+            auto shape = std::make_shared<MetaShape>(*b.shape);
+            for (auto &ring : shape->rings)
+                for (MetaPoint &q : ring) {
+                    if (p.window.known) {
+                        q.x = (q.x - p.window.orgX) * (view.width / p.window.extX);
+                        q.y = (q.y - p.window.orgY) * (view.height / p.window.extY);
+                    } else {
+                        q.x -= minX;
+                        q.y -= minY;
+                    }
+                }
+            b.shape = std::move(shape);
+            blits.push_back(b);
+            continue;
+        }
         if (p.window.known) { // logical to canvas through the window in force
             const double fx = view.width / p.window.extX, fy = view.height / p.window.extY;
             b.x0 = (b.x0 - p.window.orgX) * fx;
