@@ -85,6 +85,25 @@ Status Load(OstraBitmapSink *bitmap, const OstraChar *fileName, int32_t maxWidth
     return s;
 }
 
+// The three EXIF text exports differ only in the reader and whether a position is reported.
+template <class ReadFn>
+OstraBool ExifTextExport(OstraTextSink *text, const OstraChar *fileName, OstraGpsInfo *gps, ReadFn read)
+{
+    return Guard([&] {
+        FillGps(gps, GpsPosition{});
+        std::string path;
+        if (Status s = NameOf(fileName, path); !s) return s;
+        std::string lines;
+        GpsPosition pos;
+        Status s = read(path, lines, pos);
+        AssignText(text, lines);
+        FillGps(gps, pos);
+        if (!s) return s;
+        if (lines.empty()) return Status::Fail(ErrorCode::Unsupported, "没有 EXIF 信息");
+        return Status::Ok();
+    });
+}
+
 } // namespace
 
 extern "C" {
@@ -155,34 +174,12 @@ OstraBool MyisHaveJpegExif(const OstraChar *fileName)
 
 OstraBool MyReadParametersOfEXIF(OstraTextSink *text, const OstraChar *fileName, OstraGpsInfo *gps)
 {
-    return Guard([&] {
-        FillGps(gps, GpsPosition{});
-        std::string path;
-        if (Status s = NameOf(fileName, path); !s) return s;
-        std::string lines;
-        GpsPosition pos;
-        Status s = ReadExifText(path, lines, pos);
-        AssignText(text, lines);
-        FillGps(gps, pos);
-        if (!s) return s;
-        if (lines.empty()) return Status::Fail(ErrorCode::Unsupported, "没有 EXIF 信息");
-        return Status::Ok();
-    });
+    return ExifTextExport(text, fileName, gps, ReadExifText);
 }
 
 OstraBool MyGetRawExifInfo(OstraTextSink *text, const OstraChar *fileName)
 {
-    return Guard([&] {
-        std::string path;
-        if (Status s = NameOf(fileName, path); !s) return s;
-        std::string lines;
-        GpsPosition pos;
-        Status s = ReadRawExifText(path, lines, pos);
-        AssignText(text, lines);
-        if (!s) return s;
-        if (lines.empty()) return Status::Fail(ErrorCode::Unsupported, "没有 EXIF 信息");
-        return Status::Ok();
-    });
+    return ExifTextExport(text, fileName, nullptr, ReadRawExifText);
 }
 
 OstraBool ReadImageThumb(OstraBitmapSink *bitmap, const OstraChar *fileName, int32_t maxWidth, int32_t maxHeight)
@@ -198,19 +195,7 @@ void FreeBmp(void *) {}
 
 OstraBool MyGetRawExifInfo2(OstraTextSink *text, const OstraChar *fileName, OstraGpsInfo *gps)
 {
-    return Guard([&] {
-        FillGps(gps, GpsPosition{});
-        std::string path;
-        if (Status s = NameOf(fileName, path); !s) return s;
-        std::string lines;
-        GpsPosition pos;
-        Status s = ReadRawExifText(path, lines, pos);
-        AssignText(text, lines);
-        FillGps(gps, pos);
-        if (!s) return s;
-        if (lines.empty()) return Status::Fail(ErrorCode::Unsupported, "没有 EXIF 信息");
-        return Status::Ok();
-    });
+    return ExifTextExport(text, fileName, gps, ReadRawExifText);
 }
 
 int32_t MyFindFileFormat(const OstraChar *fileName)
