@@ -110,6 +110,7 @@ void TQuellHttp::DoRequestSync(TRequestType type)
         });
         QTimer timeout;
         timeout.setSingleShot(true);
+        timeout.setTimerType(Qt::PreciseTimer);
         connect(&timeout, &QTimer::timeout, &loop, [&] {
             timedOut = true;
             loop.quit();
