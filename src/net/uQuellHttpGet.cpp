@@ -58,7 +58,8 @@ TQuellHttp::TQuellHttp(const TSystemProxy &proxy)
 
 TQuellHttp::~TQuellHttp()
 {
-    if (lookupId_ >= 0) QHostInfo::abortHostLookup(lookupId_);
+    // A lookup under way is left to finish: its answer finds no receiver and is dropped (an
+    // aborted lookup would never release its reply).
     Socket->disconnect(this);
     Socket->abort();
 }
@@ -377,10 +378,7 @@ void TQuellHttp::RedirectClosed()
 
 void TQuellHttp::Abort()
 {
-    if (lookupId_ >= 0) {
-        QHostInfo::abortHostLookup(lookupId_);
-        lookupId_ = -1;
-    }
+    lookupId_ = -1; // a lookup's late answer is ignored
     sessionOpen_ = false;
     Socket->abort();
     Connected = false;

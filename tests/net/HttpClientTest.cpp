@@ -1,6 +1,7 @@
 // TQuellHttp against a scripted server on 127.0.0.1: the request it writes, answers cut and
 // joined in every way, redirects direct and through a proxy, and every failure it reports.
 #include "ScriptedHttpServer.h"
+#include "WindowTestUtil.h"
 #include "net/uQuellHttpGet.h"
 
 #include <QBuffer>
@@ -118,6 +119,7 @@ TEST(HttpClient, RefusesARequestWhileBusyOrAPostWithoutBody)
         EXPECT_EQ(e.ErrorCode, 1);
         EXPECT_STREQ(e.what(), "HTTP component is busy");
     }
+    EXPECT_TRUE(WaitUntil([&] { return http.State() == TQuellHttp::hsWaitingHeader; }, 5000));
 }
 
 TEST(HttpClient, DefaultPortAndPath)
@@ -127,6 +129,8 @@ TEST(HttpClient, DefaultPortAndPath)
     http.DoRequest(TQuellHttp::rtGet);
     EXPECT_EQ(http.Target().TargetPort, QStringLiteral("80"));
     EXPECT_EQ(http.Target().Path, QStringLiteral("/"));
+    // Port 80 may or may not answer here; the test ends once the name is looked up.
+    EXPECT_TRUE(WaitUntil([&] { return http.State() != TQuellHttp::hsDnsLookup; }, 5000));
     http.Abort();
 }
 
