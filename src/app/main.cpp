@@ -5,6 +5,8 @@
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
 #include "common/uQuellMirelLib.h"
+#include "net/uThrMsg.h"
+#include "net/uTips.h"
 #include "platform/FileName.h"
 #include "shell/uFileAssociation.h"
 #include "viewer/window/uView.h"
@@ -79,6 +81,8 @@ int main(int argc, char **argv)
 
     // 7.
     auto *view = new TfmView;
+    view->SetTipsWindow(std::make_unique<TTips>(view, GetSettingsFileName()));
+    const auto report = TThrMsg::StartReport(); // the one usage report of this run, when the build has an endpoint
 
     // 8.
     if (LoadOstraImageDll(view)) {

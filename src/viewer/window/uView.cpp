@@ -353,7 +353,7 @@ void TfmView::ReadListFile()
     list_.Assign(list.Files, list.FileIndex);
     st.HostWindow = list.HostWindow;
     ViewTrace(QStringLiteral("list %1 %2 %3").arg(list.Files.size()).arg(list.FileIndex).arg(list.HostWindow));
-    // The one-time hint about stepping through an archive is offered by the tips work.
+    if (list.Valid) tips_->ShowTipsOnce(list.Files);
 }
 
 int32_t TfmView::HandleWindowMessage(const EndpointMessage &m)
