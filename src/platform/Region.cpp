@@ -258,6 +258,51 @@ void Region::Offset(int dx, int dy)
         }
 }
 
+RegionUnion::RegionUnion(const TRect &area) : area_(LimitRect(area))
+{
+    rows_.resize(static_cast<size_t>(std::max(0, area_.Height())));
+}
+
+void RegionUnion::Add(const TRect &r0)
+{
+    const TRect r = r0.Normalized().Intersected(area_);
+    if (r.IsEmpty()) return;
+    for (int y = r.Top; y < r.Bottom; ++y) rows_[static_cast<size_t>(y - area_.Top)].push_back({r.Left, r.Right});
+}
+
+void RegionUnion::Add(const Region &g)
+{
+    const int y0 = std::max(g.Top(), area_.Top), y1 = std::min(g.Bottom(), area_.Bottom);
+    for (int y = y0; y < y1; ++y) {
+        auto &row = rows_[static_cast<size_t>(y - area_.Top)];
+        for (const Region::Span &s : g.RowSpans(y)) {
+            const int a = std::max(s.Left, area_.Left), b = std::min(s.Right, area_.Right);
+            if (a < b) row.push_back({a, b});
+        }
+    }
+}
+
+Region RegionUnion::Take()
+{
+    Region g;
+    g.top_ = area_.Top;
+    g.rows_.swap(rows_);
+    rows_.resize(g.rows_.size());
+    for (auto &row : g.rows_) {
+        if (row.size() < 2) continue;
+        if (!std::is_sorted(row.begin(), row.end(), [](const Region::Span &a, const Region::Span &b) { return a.Left < b.Left; }))
+            std::sort(row.begin(), row.end(), [](const Region::Span &a, const Region::Span &b) { return a.Left < b.Left; });
+        size_t out = 0;
+        for (size_t i = 1; i < row.size(); ++i) {
+            if (row[i].Left <= row[out].Right) row[out].Right = std::max(row[out].Right, row[i].Right); // touching spans join
+            else row[++out] = row[i];
+        }
+        row.resize(out + 1);
+    }
+    g.Trim();
+    return g;
+}
+
 void CopyThroughRegion(Bitmap &dst, const Bitmap &src, const Region &clip, int x, int y)
 {
     if (dst.Empty() || src.Empty() || clip.IsEmpty() || &dst == &src) return;
