@@ -12,6 +12,7 @@
 #include "viewer/uQuellShellCtrlsFileList.h"
 #include "viewer/uViewArchive.h"
 #include "viewer/uViewArt.h"
+#include "slideshow/uSlideShowInstall.h"
 #include "viewer/uViewCommands.h"
 #include "viewer/uViewExifHost.h"
 #include "viewer/uViewHandOff.h"
@@ -192,6 +193,7 @@ void TfmView::CreateComponents()
 
     CreateMenu();
     InstallExifPanel(*this); // after the menus: the panel takes their EXIF items
+    InstallSlideShow(*this);
 }
 
 void TfmView::CreateMenu()

@@ -1,0 +1,3 @@
+// The browsing list the slideshow plays.
+#pragma once
+#include "slideshow/BrowseListStub.h"
