@@ -79,8 +79,9 @@ public:
         ConsoleReporter::Finalize();
         const auto copy = medians_.find("BM_FullFrameCopy");
         if (copy == medians_.end() || copy->second <= 0) return;
-        std::printf("\nfull-frame copy %.3f ms (median)\n%-4s %-28s %8s %8s %8s   %s\n", copy->second / 1e6, "No.",
-                    "effect", "p=10", "p=50", "p=90", "ratio to a copy (worst)");
+        // Times are in the benchmarks' unit, milliseconds.
+        std::printf("\nfull-frame copy %.3f ms (median)\n%-4s %9s %9s %9s %7s  %s\n", copy->second, "No.", "p=10", "p=50",
+                    "p=90", "worst", "effect");
         double worst = 0;
         int worstN = 0, worstP = 0;
         for (int n = 1; n <= kEffectCount; ++n) {
@@ -93,8 +94,7 @@ public:
                 ratio = std::max(ratio, t[i] / copy->second);
                 if (t[i] / copy->second > worst) worst = t[i] / copy->second, worstN = n, worstP = ps[i];
             }
-            std::printf("%-4d %-28s %7.3fms %7.3fms %7.3fms   %5.2fx\n", n, TransitionEffects[n - 1].Name, t[0] / 1e6,
-                        t[1] / 1e6, t[2] / 1e6, ratio);
+            std::printf("%-4d %7.3fms %7.3fms %7.3fms %6.2fx  %s\n", n, t[0], t[1], t[2], ratio, TransitionEffects[n - 1].Name);
         }
         std::printf("worst: effect %d \"%s\" at p=%d, %.2fx a full-frame copy\n", worstN, TransitionEffects[worstN - 1].Name,
                     worstP, worst);

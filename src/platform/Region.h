@@ -70,7 +70,7 @@ public:
 
 private:
     TRect area_;
-    std::vector<std::vector<Region::Span>> rows_; // rows_[i] is row area_.Top + i, unsorted
+    std::vector<TRect> rects_; // cut to area_, in the order they came
 };
 
 // Copies src, placed with its top-left corner at (x, y) of dst, onto dst wherever `clip` has a

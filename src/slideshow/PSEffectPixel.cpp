@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace ostra {
 
@@ -63,18 +64,49 @@ void Effect50Dissolve(Bitmap &dst, const Bitmap &src, const TRect &r, int step, 
         return;
     }
     const int w = std::min({e.W, src.Width(), dst.Width()}), h = std::min({e.H, src.Height(), dst.Height()});
-    // The same sequence at every frame, so the copied set only grows.
+    if (w <= 0 || h <= 0) return;
+    // The same sequence at every frame (seeded with W + H), so the copied set only grows. A
+    // pixel is copied when Random(100) < p, that is when its seed is below ceil(p * 2^32 / 100).
+    // The seeds come eight at a time from interleaved steps of the one sequence, and the copy is
+    // a branch-free select through a byte mask.
     const uint32_t saved = st.Rng.Seed();
     st.Rng.SetSeed(static_cast<uint32_t>(e.W + e.H));
+    if (progress >= 100) {
+        BitBlt(dst, 0, 0, w, h, src, 0, 0); // every draw is below 100
+        st.Rng.SetSeed(saved);
+        return;
+    }
+    const uint32_t below = progress <= 0 ? 0 : static_cast<uint32_t>(((static_cast<uint64_t>(progress) << 32) + 99) / 100);
+    constexpr int kLanes = 8;
+    uint32_t lanes[kLanes], mul8 = 1, add8 = 0;
+    for (int i = 0; i < kLanes; ++i) {
+        st.Rng.Random(0);
+        lanes[i] = st.Rng.Seed();
+        add8 = add8 * 134775813u + 1u; // eight steps of s -> 134775813 s + 1 at once
+        mul8 *= 134775813u;
+    }
+    std::vector<uint32_t> seeds(static_cast<size_t>(w) + kLanes);
+    std::vector<uint8_t> mask(static_cast<size_t>(w) * 3);
+    uint32_t carry[kLanes];
+    int carried = 0;
     for (int y = 0; y < h; ++y) {
+        // This row's seeds: what the last row left over, then whole blocks of eight.
+        int n = 0;
+        for (; n < carried; ++n) seeds[static_cast<size_t>(n)] = carry[n];
+        for (; n < w; n += kLanes)
+            for (int i = 0; i < kLanes; ++i) {
+                seeds[static_cast<size_t>(n + i)] = lanes[i];
+                lanes[i] = lanes[i] * mul8 + add8;
+            }
+        carried = n - w;
+        for (int i = 0; i < carried; ++i) carry[i] = seeds[static_cast<size_t>(w + i)];
+        uint8_t *m = mask.data();
+        for (int x = 0; x < w; ++x, m += 3) m[0] = m[1] = m[2] = seeds[static_cast<size_t>(x)] < below ? 0xFF : 0;
+        // A plain byte loop, so the compiler does it sixteen bytes at a time.
         uint8_t *d = dst.ScanLine(y);
         const uint8_t *s = src.ScanLine(y);
-        for (int x = 0; x < w; ++x, d += 3, s += 3)
-            if (st.Rng.Random(100) < progress) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-            }
+        const uint8_t *k = mask.data();
+        for (size_t i = 0, n = mask.size(); i < n; ++i) d[i] = static_cast<uint8_t>(d[i] ^ ((d[i] ^ s[i]) & k[i]));
     }
     st.Rng.SetSeed(saved);
 }

@@ -185,6 +185,25 @@ TEST(PixelEffects, DissolveCopiesTheSamePixelsForTheSameProgressAndOnlyGrows)
     EXPECT_EQ(Revealed(d, line), 9);
 }
 
+TEST(PixelEffects, DissolveCopiesExactlyThePixelsWhoseDrawIsBelowTheProgress)
+{
+    // The fast path must pick the pixels the plain rule picks: seed W + H, then row by row one
+    // Random(100) per pixel, copied when below p.
+    for (auto [w, h] : {std::pair{37, 23}, std::pair{13, 5}})
+        for (int p : {1, 33, 50, 99, 100}) {
+            const Bitmap src = Pattern(w, h);
+            Bitmap dst = Black(w, h);
+            TEffectState st;
+            RunEffect(50, dst, src, 3, p, st);
+            TEffectRandom rng(static_cast<uint32_t>(w + h));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool copied = rng.Random(100) < p;
+                    ASSERT_EQ(SamePixel(dst, src, x, y), copied) << w << "x" << h << " p=" << p << " (" << x << "," << y << ")";
+                }
+        }
+}
+
 TEST(PixelEffects, CrossFadeCompoundsToTheNextPicture)
 {
     const Bitmap src = Pattern(16, 9);
