@@ -5,7 +5,7 @@
 #include "codec/uOstraLoadImageDll.h"
 #include "common/uQuellMirelLib.h"
 #include "slideshow/uSlideShowLogic.h"
-#include "viewer/uViewArchive.h"
+#include "viewer/window/uViewArchive.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "platform/Bitmap.h"
 #include "platform/WindowEndpoint.h"
 #include "slideshow/PSEffect.h"
-#include "slideshow/uSlideShowList.h"
+#include "viewer/folderlist/BrowseList.h"
 
 #include <QString>
 #include <QThread>

@@ -2,7 +2,7 @@
 
 #include "common/AppGlobals.h"
 #include "slideshow/uSlideShow.h"
-#include "viewer/uView.h"
+#include "viewer/window/uView.h"
 
 namespace ostra {
 
@@ -17,17 +17,18 @@ void BtnSlideClick(TfmView &view)
     TSlideShowServices services = DefaultSlideShowServices();
     services.Owner = &view;
     const int mode = Startup().ConfigPath.isEmpty() ? 0 : 2;
-    // Until the window owns a TBrowseList the show plays a mirror of FileList(), written back
-    // afterwards so that dropped pictures leave the viewer's list too.
-    TBrowseList list;
-    list.Assign(FileList(), FileIndex().load());
+    TBrowseList &list = view.BrowseList();
+    const uint64_t generation = list.Generation();
     const int before = list.Count();
-    StartSlideShow(list, FileIndex().load(), mode, services);
-    if (list.Count() != before) {
-        FileList() = list.Entries();
-        if (FileIndex() >= FileList().size()) FileIndex() = 0;
-        if (FileList().isEmpty()) view.ShowEmptyState();
-        else view.ReloadCurrent();
+    const QString shown = list.Current();
+    StartSlideShow(list, list.Index(), mode, services);
+    // Pictures the show could not decode have left the list; show what is current now when
+    // the picture on screen was one of them.
+    if (list.Generation() != generation || list.Count() == before) return;
+    if (list.IsEmpty()) view.ShowEmptyState();
+    else if (list.IndexOf(shown) < 0) {
+        list.LimitIndex();
+        view.ReloadCurrent();
     }
 }
 

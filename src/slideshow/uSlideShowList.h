@@ -1,3 +1,0 @@
-// The browsing list the slideshow plays.
-#pragma once
-#include "slideshow/BrowseListStub.h"
