@@ -2,6 +2,7 @@
 
 #include "common/AppGlobals.h"
 #include "slideshow/uSlideShow.h"
+#include "banner/uViewBanner.h"
 #include "viewer/window/uView.h"
 
 namespace ostra {
@@ -22,14 +23,16 @@ void BtnSlideClick(TfmView &view)
     const int before = list.Count();
     const QString shown = list.Current();
     StartSlideShow(list, list.Index(), mode, services);
-    // Pictures the show could not decode have left the list; show what is current now when
-    // the picture on screen was one of them.
+    // Pictures the show could not decode have left the list: show the same picture again at
+    // its new position (or what took the position) so the counter and the strip follow.
     if (list.Generation() != generation || list.Count() == before) return;
-    if (list.IsEmpty()) view.ShowEmptyState();
-    else if (list.IndexOf(shown) < 0) {
-        list.LimitIndex();
-        view.ReloadCurrent();
+    if (list.IsEmpty()) {
+        view.ShowEmptyState();
+        return;
     }
+    const int at = list.IndexOf(shown);
+    if (view.frmViewBanner) view.frmViewBanner->ResetDrawnIndex(); // its thumbnails are by position
+    view.ShowEntry(at >= 0 ? at : list.LimitIndex());
 }
 
 } // namespace ostra
