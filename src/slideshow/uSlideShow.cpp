@@ -79,7 +79,6 @@ TfmSlideShow::TfmSlideShow(TBrowseList &list, TSlideShowServices services)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
-    setCursor(Qt::BlankCursor);
     resize(673, 504);
 
     Image1 = new TSlideImage(this);

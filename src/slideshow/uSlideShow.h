@@ -118,7 +118,8 @@ public:
     bool FWasPlaying = false;
     TSlideFlags Flags;
     TEffectState EffectState;
-    int LastEffect = 0; // the effect of the running or last transition
+    int LastEffect = 0;  // the effect of the running or last transition
+    int FramesDrawn = 0; // frames of the running or last transition drawn so far
 
     void PrepareSlideShow();
     WindowHandle Handle() const;

@@ -95,6 +95,7 @@ void TfmSlideShow::BeginTransition()
 
     animate_.reset(); // its run() has ended: TransitionRunning was already false
     LastEffect = effect;
+    FramesDrawn = 0;
     Flags.TransitionStopRequest = false;
     animate_ = std::make_unique<TAnimateThread>(*this, effect);
     animate_->start();
@@ -106,6 +107,7 @@ void TfmSlideShow::DrawTransitionFrame(int effect, int step, int progress)
     if (progress >= 100) BitBlt(screen, 0, 0, FNextSlide.Width(), FNextSlide.Height(), FNextSlide, 0, 0);
     else RunEffect(effect, screen, FNextSlide, step, progress, EffectState);
     Image1->repaint();
+    ++FramesDrawn;
 }
 
 void TfmSlideShow::TransitionEnded()

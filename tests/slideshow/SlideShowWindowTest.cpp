@@ -77,13 +77,17 @@ TEST(SlideShowWindow, PlaysStepsWrapsPausesSpeedsUpAndLeavesWithEsc)
         EXPECT_EQ(form.windowTitle(), QStringLiteral("OstraSlide"));
         ASSERT_TRUE(Settled(form, codec, 1));
         EXPECT_EQ(codec.Log, QStringList({"b"})); // the start picture, not the one after it
+        EXPECT_EQ(form.FramesDrawn, form.LastEffect == 1 ? 100 : 34) << "effect " << form.LastEffect;
         // The slide is the picture centred on black, drawn whole at the last frame.
         const Bitmap &shown = form.Image1->Picture;
         ASSERT_EQ(shown.Width(), form.FScreenWidth);
         EXPECT_EQ(shown.ScanLine(form.FScreenHeight / 2)[3 * (form.FScreenWidth / 2)], 'b');
         EXPECT_EQ(shown.ScanLine(0)[0], 0);
+        form.EffectState.Rng.SetSeed(0); // the next draw of 1..51 is 1: the cross-fade
         QTest::keyClick(&form, Qt::Key_Right);
         ASSERT_TRUE(Settled(form, codec, 2));
+        EXPECT_EQ(form.LastEffect, 1);
+        EXPECT_EQ(form.FramesDrawn, 100);
         QTest::keyClick(&form, Qt::Key_Space); // past the last: the first
         ASSERT_TRUE(Settled(form, codec, 3));
         QTest::keyClick(&form, Qt::Key_Left); // before the first: the last
