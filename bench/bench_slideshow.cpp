@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -70,6 +71,7 @@ void BM_TickToFirstFrame(benchmark::State &state)
         road.push_back(t.nsecsElapsed() / 1e6);
         form.Flags.TransitionStopRequest = true;
         form.WaitForTransition();
+        form.TimerSlide->stop(); // no tick of its own between the rounds
 
         Bitmap bmp;
         int frameIndex = 0, frameCount = 1, w = 0, h = 0;

@@ -269,20 +269,25 @@ void RegionUnion::Add(const TRect &r0)
 
 void RegionUnion::Add(const Region &g)
 {
-    // Each span as a one-row rectangle; runs of equal spans in consecutive rows as one.
+    // Row by row: a region's rows are already sorted, so each added region is one run per row.
     const int y0 = std::max(g.Top(), area_.Top), y1 = std::min(g.Bottom(), area_.Bottom);
-    for (int y = y0; y < y1; ++y)
+    if (y0 >= y1) return;
+    if (rowSpans_.empty()) rowSpans_.resize(static_cast<size_t>(area_.Height()));
+    for (int y = y0; y < y1; ++y) {
+        auto &row = rowSpans_[static_cast<size_t>(y - area_.Top)];
         for (const Region::Span &s : g.RowSpans(y)) {
             const int a = std::max(s.Left, area_.Left), b = std::min(s.Right, area_.Right);
-            if (a < b) rects_.push_back({a, y, b, y + 1});
+            if (a < b) row.push_back({a, b});
         }
+    }
 }
 
 Region RegionUnion::Take()
 {
     Region g;
-    if (rects_.empty() || area_.IsEmpty()) {
+    if ((rects_.empty() && rowSpans_.empty()) || area_.IsEmpty()) {
         rects_.clear();
+        rowSpans_.clear();
         return g;
     }
     // Sweep the rows top to bottom with the rectangles that cover the row, kept in the order
@@ -316,10 +321,14 @@ Region RegionUnion::Take()
                 row.push_back({r.Left, r.Right});
         }
         active.resize(keep);
+        if (!rowSpans_.empty()) {
+            auto &more = rowSpans_[static_cast<size_t>(y - top)];
+            row.insert(row.end(), more.begin(), more.end());
+        }
         if (row.size() < 2) continue;
         auto runEnd = std::is_sorted_until(row.begin(), row.end(), byLeft);
         for (int runs = 1; runEnd != row.end(); ++runs) {
-            if (runs > 8) { // truly shuffled
+            if (runs > 16) { // truly shuffled
                 std::sort(row.begin(), row.end(), byLeft);
                 break;
             }
@@ -335,6 +344,7 @@ Region RegionUnion::Take()
         row.resize(out + 1);
     }
     rects_.clear();
+    rowSpans_.clear();
     g.Trim();
     return g;
 }

@@ -71,6 +71,7 @@ public:
 private:
     TRect area_;
     std::vector<TRect> rects_; // cut to area_, in the order they came
+    std::vector<std::vector<Region::Span>> rowSpans_; // spans of added regions, by row of area_
 };
 
 // Copies src, placed with its top-left corner at (x, y) of dst, onto dst wherever `clip` has a

@@ -93,7 +93,8 @@ void TfmSlideShow::BeginTransition()
     FNextSlide.Fill(0, 0, 0);
     BitBlt(FNextSlide, (FScreenWidth - w) / 2, (FScreenHeight - h) / 2, w, h, fitted, 0, 0);
 
-    animate_.reset(); // its run() has ended: TransitionRunning was already false
+    WaitForTransition(); // the caller has waited already; a nested tick must not leave one running
+    animate_.reset();
     LastEffect = effect;
     FramesDrawn = 0;
     Flags.TransitionStopRequest = false;
