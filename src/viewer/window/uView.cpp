@@ -12,6 +12,7 @@
 #include "viewer/folderlist/uQuellShellCtrlsFileList.h"
 #include "viewer/window/uViewArchive.h"
 #include "viewer/window/uViewArt.h"
+#include "slideshow/uSlideShowInstall.h"
 #include "viewer/commands/uViewCommands.h"
 #include "viewer/exif/uViewExifHost.h"
 #include "viewer/window/uViewHandOff.h"
@@ -186,6 +187,7 @@ void TfmView::CreateComponents()
 
     CreateMenu();
     InstallExifPanel(*this); // after the menus: the panel takes their EXIF items
+    InstallSlideShow(*this);
 }
 
 void TfmView::CreateMenu()
