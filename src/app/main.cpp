@@ -2,6 +2,7 @@
 #include "app/QuitSignals.h"
 #include "app/StartupCommandLine.h"
 #include "app/StartupHandOff.h"
+#include "app/StartupUninstall.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
 #include "common/uQuellMirelLib.h"
@@ -41,6 +42,9 @@ int main(int argc, char **argv)
     QStringList params;
     for (int i = 1; i < argc; ++i) params << QString::fromLocal8Bit(argv[i]);
 
+    // "/uninstall" needs no display: it runs before the window system is opened.
+    if (ParseStartupCommandLine(params).Uninstall) return RunUninstall(argc, argv);
+
     // 1.
     QApplication app(argc, argv);
     InstallQuitSignals();
@@ -60,11 +64,6 @@ int main(int argc, char **argv)
     st.ConfigPath = cmd.ConfigPath;
     st.FromArchiver = cmd.FromArchiver;
     if (cmd.FromArchiver == 1) st.HostGone = false;
-    if (cmd.Uninstall) {
-        ViewTrace(QStringLiteral("uninstall"));
-        SetFileAssociations(3);
-        return 0;
-    }
 
     // 4.
     RetakeAssociationsIfLost(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), -1));
