@@ -171,8 +171,7 @@ QByteArray TRegistryStore::Serialize() const
     QString text = QString::fromLatin1(kHeader) + QLatin1Char('\n');
     for (const auto &[name, k] : keys_) {
         // The key line is read up to its last "]"; a path holding a line break cannot be kept.
-        text += QLatin1Char('[') + QString(k.Path).replace(QLatin1Char('\n'), QLatin1Char(' '))
-                    .replace(QLatin1Char('\r'), QLatin1Char(' ')) + QStringLiteral("]\n");
+        text += QLatin1Char('[') + QString(k.Path).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QStringLiteral("]\n");
         for (const TValue &v : k.Values)
             text += (v.Name.isEmpty() ? QStringLiteral("@") : Quote(v.Name)) + QLatin1Char('=') + Quote(v.Data) +
                     QLatin1Char('\n');
