@@ -11,6 +11,7 @@
 #include "viewer/uViewTrace.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QDir>
@@ -73,6 +74,9 @@ int main(int argc, char **argv)
 
     // 6.
     QGuiApplication::setApplicationDisplayName(kDisplayName);
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.corvozip.ostraview"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("net.corvozip.ostraview"),
+                                                 QIcon(QStringLiteral(":/icons/net.corvozip.ostraview.svg"))));
 
     // 7.
     auto *view = new TfmView;

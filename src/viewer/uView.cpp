@@ -1,4 +1,6 @@
 #include "viewer/uView.h"
+#include "viewer/uViewShellNotify.h"
+#include "shell/uOstraShellNotify.h"
 
 #include "banner/BannerSinkAdapter.h"
 #include "banner/uViewBanner.h"
@@ -188,7 +190,7 @@ void TfmView::CreateComponents()
     player_ = std::make_unique<TNullFramePlayer>();
     exif_ = std::make_unique<TNullExifPanel>();
     tips_ = std::make_unique<TNullTipsWindow>();
-    watch_ = std::make_unique<TNullFolderWatch>();
+    watch_ = std::make_unique<TShellFolderWatch>([this](int k, const QString &p, const QString &n) { FolderChanged(k, p, n); }, nullptr, ShellNotify());
 
     CreateMenu();
     InstallExifPanel(*this); // after the menus: the panel takes their EXIF items
