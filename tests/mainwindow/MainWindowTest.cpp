@@ -1,6 +1,7 @@
 // The main window on real pictures: opening, browsing, the view style across pictures, the
 // texts, drops, files that vanish and the save-changes prompt.
 #include "ViewerFixture.h"
+#include "viewer/uQuellShellCtrlsFileList.h"
 #include "viewer/uViewArt.h"
 #include "viewer/uViewTitle.h"
 
@@ -137,6 +138,7 @@ TEST_F(MainWindow, FileDeletedBehindTheWindowLeavesTheList)
 {
     const QStringList files = Pictures(4);
     TfmView &v = Open(files.at(0));
+    v.SetFolderWatch(std::make_unique<TNullFolderWatch>()); // no reports: navigation finds them gone
     ASSERT_EQ(FileList().size(), 4);
     QFile::remove(files.at(1));
     EXPECT_TRUE(Go(2));
