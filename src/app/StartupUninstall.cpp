@@ -1,7 +1,7 @@
 #include "app/StartupUninstall.h"
 
 #include "shell/uFileAssociation.h"
-#include "viewer/uViewTrace.h"
+#include "viewer/window/uViewTrace.h"
 
 #include <QCoreApplication>
 

@@ -6,9 +6,12 @@
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
 #include "common/uQuellMirelLib.h"
+#include "net/uThrMsg.h"
+#include "net/uTips.h"
+#include "platform/FileName.h"
 #include "shell/uFileAssociation.h"
-#include "viewer/uView.h"
-#include "viewer/uViewTrace.h"
+#include "viewer/window/uView.h"
+#include "viewer/window/uViewTrace.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -39,9 +42,10 @@ int main(int argc, char **argv)
 {
     using namespace ostra;
 
-    // The parameters as given, before Qt takes out the options it knows.
+    // The parameters as given, before Qt takes out the options it knows. Names are bytes: each
+    // survives as it is, valid UTF-8 or not.
     QStringList params;
-    for (int i = 1; i < argc; ++i) params << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) params << NameFromBytes(argv[i]);
 
     // "/uninstall" needs no display: it runs before the window system is opened.
     if (ParseStartupCommandLine(params).Uninstall) return RunUninstall(argc, argv);
@@ -80,6 +84,8 @@ int main(int argc, char **argv)
 
     // 7.
     auto *view = new TfmView;
+    view->SetTipsWindow(std::make_unique<TTips>(view, GetSettingsFileName()));
+    const auto report = TThrMsg::StartReport(); // the one usage report of this run, when the build has an endpoint
 
     // 8.
     if (LoadOstraImageDll(view)) {

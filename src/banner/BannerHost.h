@@ -7,6 +7,7 @@
 namespace ostra {
 
 class Bitmap;
+class TBrowseList;
 
 class IBannerHost {
 public:
@@ -33,8 +34,11 @@ public:
     virtual bool BannerViewHidden() = 0;
     virtual const Bitmap *BannerViewPicture() = 0;
 
+    // The window's browsing list, read on the window thread.
+    virtual const TBrowseList &BannerList() = 0;
+
     // List mode: the unpacked file of entry `index` (FetchArchiveFile with ask unset and wait
-    // set). Called on a drawing thread.
+    // set). Called on the thumbnail worker's thread.
     virtual QString BannerFetchArchiveFile(int index) = 0;
 };
 

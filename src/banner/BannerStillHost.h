@@ -3,11 +3,13 @@
 #pragma once
 #include "banner/BannerHost.h"
 #include "platform/Bitmap.h"
+#include "viewer/folderlist/BrowseList.h"
 
 namespace ostra {
 
 struct TStillBannerHost : IBannerHost {
     Bitmap view;
+    TBrowseList list;
     void BannerNavigate(int) override {}
     void BannerZoom(int) override {}
     void BannerRotate(int) override {}
@@ -19,6 +21,7 @@ struct TStillBannerHost : IBannerHost {
     bool BannerViewHidden() override { return false; }
     const Bitmap *BannerViewPicture() override { return &view; }
     QString BannerFetchArchiveFile(int) override { return {}; }
+    const TBrowseList &BannerList() override { return list; }
 };
 
 } // namespace ostra
