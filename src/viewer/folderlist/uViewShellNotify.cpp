@@ -2,13 +2,11 @@
 
 #include "common/uQuellMirelLib.h"
 #include "shell/uOstraShellNotify.h"
-#include "viewer/folderlist/BrowseList.h"
 
 namespace ostra {
 
-TShellFolderWatch::TShellFolderWatch(const TBrowseList &list, TChange change, std::function<void()> relist,
-                                     TOstraShellNotify *notify)
-    : list_(list), change_(std::move(change)), relist_(std::move(relist)), notify_(notify)
+TShellFolderWatch::TShellFolderWatch(TChange change, std::function<void()> relist, TOstraShellNotify *notify)
+    : change_(std::move(change)), relist_(std::move(relist)), notify_(notify)
 {
     Connect(true);
 }
@@ -42,13 +40,10 @@ void TShellFolderWatch::Connect(bool on)
     notify_->OnDelete = [this](const QString &path, const QString &second) { change_(fckDeleted, path, second); };
     notify_->OnRename = [this](const QString &oldPath, const QString &newPath) {
         // Programs that save through a temporary name (downloads, atomic saves) make a picture
-        // appear by a rename from a name that is no picture: that is a new picture, unless it
-        // replaced one the list holds already.
-        if (!IsImageFile(oldPath) && IsImageFile(newPath)) {
-            if (list_.IndexOf(newPath) < 0) change_(fckCreated, newPath, {});
-            return;
-        }
-        change_(fckRenamed, oldPath, newPath);
+        // appear by a rename from a name that is no picture: that is a new picture (the list
+        // ignores a name it holds already).
+        if (!IsImageFile(oldPath) && IsImageFile(newPath)) change_(fckCreated, newPath, {});
+        else change_(fckRenamed, oldPath, newPath);
     };
     notify_->OnUpdateDir = [this](const QString &, const QString &) {
         if (relist_) relist_();

@@ -8,7 +8,6 @@
 
 namespace ostra {
 
-class TBrowseList;
 class TOstraShellNotify;
 
 class TShellFolderWatch final : public IFolderWatch {
@@ -16,8 +15,7 @@ public:
     // change(kind, path, newPath) with the kinds of ApplyFolderChange; relist() lists the folder
     // on show again. Both run on the window thread. Without a notifier the watch does nothing.
     using TChange = std::function<void(int kind, const QString &path, const QString &newPath)>;
-    TShellFolderWatch(const TBrowseList &list, TChange change, std::function<void()> relist,
-                      TOstraShellNotify *notify);
+    TShellFolderWatch(TChange change, std::function<void()> relist, TOstraShellNotify *notify);
     ~TShellFolderWatch() override;
 
     void SetPath(const QString &folder) override;
@@ -26,7 +24,6 @@ public:
     void Connect(bool on);
 
 private:
-    const TBrowseList &list_;
     TChange change_;
     std::function<void()> relist_;
     TOstraShellNotify *notify_;

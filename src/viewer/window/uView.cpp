@@ -185,7 +185,7 @@ void TfmView::CreateComponents()
     exif_ = std::make_unique<TNullExifPanel>();
     tips_ = std::make_unique<TNullTipsWindow>();
     watch_ = std::make_unique<TShellFolderWatch>(
-        list_, [this](int k, const QString &p, const QString &n) { FolderChanged(k, p, n); },
+        [this](int k, const QString &p, const QString &n) { FolderChanged(k, p, n); },
         [this] { // reports were lost: the folder is listed again around the picture on show
             if (!Startup().ConfigPath.isEmpty() || CurrentFile().isEmpty()) return;
             PendingPath = CurrentFile();
