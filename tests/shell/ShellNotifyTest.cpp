@@ -165,3 +165,17 @@ TEST_F(ShellNotify, AnOverflowingKernelQueueAsksForTheFolderAgain)
     ASSERT_FALSE(log_.isEmpty());
     EXPECT_TRUE(log_.contains(QStringLiteral("folder "))) << log_.last().toStdString();
 }
+
+TEST_F(ShellNotify, OneReportWithSeveralMasksCallsItsHandlersInDispatchOrderAndNoHandlerDropsIt)
+{
+    notify_.Enqueue({spelling_ + QStringLiteral("x.jpg"), spelling_ + QStringLiteral("y.jpg"),
+                     kNotifyDelete | kNotifyCreate | kNotifyUpdateItem | kNotifyRenameItem});
+    Settle(4);
+    EXPECT_EQ(log_.join(QLatin1Char('|')), QStringLiteral("update x.jpg|create x.jpg|delete x.jpg > y.jpg|rename x.jpg > y.jpg"));
+
+    log_.clear();
+    notify_.OnCreate = nullptr;
+    notify_.Enqueue({spelling_ + QStringLiteral("z.jpg"), {}, kNotifyCreate});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notify_.Queue().empty(); }, 5000));
+    EXPECT_TRUE(log_.isEmpty());
+}
