@@ -37,11 +37,18 @@ bool ReadText(const QString &fileName, QString &text, QString *errorText)
     text.clear();
     QFile file(fileName);
     if (!file.exists()) return true;
+    QString why;
     if (file.open(QIODevice::ReadOnly)) {
-        text = QString::fromUtf8(file.readAll());
-        return true;
+        const QByteArray bytes = file.readAll();
+        text = QString::fromUtf8(bytes);
+        // Written back as UTF-8: other bytes would not survive the edit.
+        if (text.toUtf8() == bytes) return true;
+        text.clear();
+        why = QStringLiteral("不是有效的 UTF-8 文本");
+    } else {
+        why = file.errorString();
     }
-    if (errorText) *errorText = QStringLiteral("无法读取“%1”：%2").arg(fileName, file.errorString());
+    if (errorText) *errorText = QStringLiteral("无法读取“%1”：%2").arg(fileName, why);
     return false;
 }
 

@@ -90,6 +90,12 @@ int TOstraShellNotify::RegistrationCount() const
     return registrations_;
 }
 
+TNotifyKinds TOstraShellNotify::Kinds() const
+{
+    std::lock_guard lock(mutex_);
+    return kinds_;
+}
+
 void TOstraShellNotify::SetKinds(TNotifyKinds kinds)
 {
     std::lock_guard lock(mutex_);

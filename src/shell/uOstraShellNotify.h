@@ -72,7 +72,7 @@ public:
     // Another spelling of the folder being watched (trailing "/", "..", a symbolic link) keeps the
     // registration; a path that names no folder leaves the previous one in force.
     void SetPath(const QString &path);
-    TNotifyKinds Kinds() const { return kinds_; }
+    TNotifyKinds Kinds() const;
     void SetKinds(TNotifyKinds kinds);
     // How many times a watch was registered; lets tests see that a spelling did not register anew.
     int RegistrationCount() const;

@@ -156,6 +156,14 @@ TEST_F(DesktopAssociation, ADamagedRegistryFileStopsTheChangeWithAReason)
     EXPECT_EQ(MimeApps(), QString::fromLatin1(kMimeApps));
     EXPECT_EQ(QString::fromUtf8(test::ReadAll(env_.RegistryFile)), QStringLiteral("OstraRegistry 1\n[k]\n\"broken\n"));
     EXPECT_EQ(ValidJpg(), 0);
+
+    // A mimeapps.list that is no UTF-8 text would be damaged by the edit: it is left alone.
+    QFile::remove(env_.RegistryFile);
+    const QByteArray latin1 = "[Default Applications]\nimage/jpeg=caf\xe9.desktop;\n";
+    home_.Write(QStringLiteral("config/mimeapps.list"), latin1);
+    EXPECT_FALSE(SetFileAssociationsIn(env_, 0, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("UTF-8"))) << why.toStdString();
+    EXPECT_EQ(test::ReadAll(env_.ConfigHome + QStringLiteral("/mimeapps.list")), latin1);
 }
 
 TEST(MimeAppsText, DefaultsAreSetAndRemovedKeepingEveryOtherLine)
