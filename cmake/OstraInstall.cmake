@@ -1,12 +1,14 @@
 # Installation the way Linux desktops expect it, and the Debian package.
 #
-#   <prefix>/lib/ostraview/ostraview        the program; OstraImage.so and icon/*.ico beside it
-#   <prefix>/bin/ostraview                  a link to it
-#   <prefix>/share/applications/            the desktop entry
-#   <prefix>/share/metainfo/                the AppStream component
-#   <prefix>/share/icons/hicolor/           the application icon and the file-type icons
+#   <prefix>/libexec/ostraview/ostraview   the program; OstraImage.so and icon/*.ico beside it
+#   <prefix>/bin/ostraview                 a link to it
+#   <prefix>/share/applications/           the desktop entry
+#   <prefix>/share/metainfo/               the AppStream component
+#   <prefix>/share/icons/hicolor/          the application icon and the file-type icons
 set(OSTRA_APP_ID net.corvozip.ostraview)
-set(OSTRA_PROGRAM_DIR lib/ostraview)
+# Not below lib/: the codec library is the program's own, not one for the dynamic linker (and a
+# package with a library below lib/ gets ldconfig scripts that keep it listed after removal).
+set(OSTRA_PROGRAM_DIR libexec/ostraview)
 
 # Icons are rendered from data/icons at build time; without the tools the build goes on without
 # them (the window falls back to the icon compiled into the program).

@@ -20,8 +20,8 @@ trap cleanup EXIT
 cmake --install "$build" --prefix "$tmp/usr" >/dev/null
 app=net.corvozip.ostraview
 fail=0
-for f in bin/ostraview lib/ostraview/ostraview lib/ostraview/OstraImage.so lib/ostraview/icon/jpg.ico \
-         lib/ostraview/icon/none.ico share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
+for f in bin/ostraview libexec/ostraview/ostraview libexec/ostraview/OstraImage.so libexec/ostraview/icon/jpg.ico \
+         libexec/ostraview/icon/none.ico share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
          share/icons/hicolor/scalable/apps/$app.svg share/icons/hicolor/16x16/apps/$app.png \
          share/icons/hicolor/256x256/apps/$app.png share/icons/hicolor/48x48/mimetypes/$app-raw.png \
          share/icons/hicolor/scalable/mimetypes/$app-jpg.svg; do
@@ -30,9 +30,9 @@ for f in bin/ostraview lib/ostraview/ostraview lib/ostraview/OstraImage.so lib/o
         fail=1
     fi
 done
-[ "$(readlink -f "$tmp/usr/bin/ostraview")" = "$(readlink -f "$tmp/usr/lib/ostraview/ostraview")" ] ||
+[ "$(readlink -f "$tmp/usr/bin/ostraview")" = "$(readlink -f "$tmp/usr/libexec/ostraview/ostraview")" ] ||
     { echo "bin/ostraview does not lead to the program"; fail=1; }
-cmp -s "$build/bin/OstraImage.so" "$tmp/usr/lib/ostraview/OstraImage.so" ||
+cmp -s "$build/bin/OstraImage.so" "$tmp/usr/libexec/ostraview/OstraImage.so" ||
     { echo "the installed OstraImage.so differs from the signed one"; fail=1; }
 desktop-file-validate "$tmp/usr/share/applications/$app.desktop" || fail=1
 appstreamcli validate --no-net "$tmp/usr/share/metainfo/$app.metainfo.xml" >/dev/null ||
