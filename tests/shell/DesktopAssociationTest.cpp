@@ -2,6 +2,7 @@
 // entries written into a fresh home folder.
 #include "Sandbox.h"
 #include "TestFiles.h"
+#include "platform/RegistryStore.h"
 #include "settings/rkQuickIni.h"
 #include "shell/DesktopMimeApps.h"
 #include "shell/uFileAssociationDesktop.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace ostra;
@@ -144,6 +146,31 @@ TEST_F(DesktopAssociation, AJpgTakenByAnotherProgramIsSeenAndTakenBackByModeOne)
     // Giving everything back now returns .jpg to that program, not to the one before it.
     ASSERT_TRUE(SetFileAssociationsIn(env_, 3, &why));
     EXPECT_EQ(MimeAppsDefault(MimeApps(), QStringLiteral("image/jpeg")), QStringLiteral("previous.desktop"));
+}
+
+TEST_F(DesktopAssociation, StartUpTakesJpgBackWhenItWasTakenOver)
+{
+    // "ValidJpg" = 1 says the viewer took the types over; meanwhile .jpg went to another program.
+    home_.Write(QStringLiteral("config/Corvozip/Ostra/OstraZtCorvozip.ini"), "[Common]\r\nValidJpg=1\r\n");
+    QDir().mkpath(home_.Path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(home_.Path() + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    process_.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.Path() + QStringLiteral("/runtime"));
+    process_.insert(QStringLiteral("XDG_CACHE_HOME"), home_.Path() + QStringLiteral("/cache"));
+    process_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process_.insert(QStringLiteral("OSTRA_TRACE_FILE"), home_.Path() + QStringLiteral("/trace"));
+    QProcess viewer;
+    viewer.setProcessEnvironment(process_);
+    viewer.start(env_.ExePath, QStringList{});
+    ASSERT_TRUE(viewer.waitForStarted());
+    // The take-over runs before the window is made.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home_.Path() + QStringLiteral("/trace")); }, 20000));
+    viewer.kill();
+    viewer.waitForFinished();
+    EXPECT_EQ(MimeAppsDefault(MimeApps(), QStringLiteral("image/jpeg")), DesktopFileId());
+    TRegistryStore reg;
+    ASSERT_TRUE(reg.Load(env_.RegistryFile));
+    EXPECT_EQ(reg.ReadString(FileExtsKey(QStringLiteral(".jpg")), QStringLiteral("ProgidOstraBak2")),
+              QStringLiteral("previous.desktop"));
 }
 
 TEST_F(DesktopAssociation, ADamagedRegistryFileStopsTheChangeWithAReason)
