@@ -2,6 +2,7 @@
 // target in BGR order, CMYK converted here.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/Abort.h"
@@ -10,6 +11,8 @@
 #include "core/Loader.h"
 #include "core/Orientation.h"
 #include "formats/JpegCommon.h"
+
+#include <jerror.h>
 #include "formats/OwnFormats.h"
 
 namespace oimg {
@@ -61,9 +64,15 @@ Status DecodeJpegInner(ByteView file, const DecodeRequest &request, Target &targ
     if (setjmp(err.jump)) {
         if (err.aborted) return Status::Fail(ErrorCode::Aborted, "已取消");
         if (!late.ok()) return late;
+        if (err.pub.msg_code == JERR_NO_BACKING_STORE)
+            return Status::Fail(ErrorCode::TooLarge, "图片解码所需的内存超出上限（" + std::to_string(info.width) + "×" +
+                                                         std::to_string(info.height) + "）");
         return Status::Fail(ErrorCode::Corrupt, std::string("JPEG 数据损坏：") + err.message);
     }
     jpeg_create_decompress(&cinfo);
+    // Progressive and multi-scan files buffer every coefficient of the whole picture, whatever the
+    // scale asked for; past this limit libjpeg fails with JERR_NO_BACKING_STORE before allocating.
+    cinfo.mem->max_memory_to_use = static_cast<long>(WorkingMemoryLimit(request));
     progress.pub.progress_monitor = ProgressMonitor;
     cinfo.progress = &progress.pub;
     jpeg_mem_src(&cinfo, file.data, static_cast<unsigned long>(file.size));
