@@ -3,6 +3,7 @@
 #include "common/AppGlobals.h"
 #include "slideshow/uSlideShow.h"
 #include "banner/uViewBanner.h"
+#include "viewer/input/uViewInput.h"
 #include "viewer/window/uView.h"
 
 namespace ostra {
@@ -10,7 +11,7 @@ namespace ostra {
 void InstallSlideShow(TfmView &view)
 {
     TfmView *window = &view;
-    view.OnSlideShow = [window] { BtnSlideClick(*window); };
+    if (view.Input) view.Input->Handlers.BtnSlideClick = [window] { BtnSlideClick(*window); };
 }
 
 void BtnSlideClick(TfmView &view)
