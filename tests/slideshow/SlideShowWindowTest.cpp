@@ -15,7 +15,6 @@ using namespace ostra;
 
 namespace {
 
-const QString g_sandbox = test::MakeSandbox("slideshow");
 
 // Pictures are names: "bad..." fails, anything else decodes to a 64 x 32 picture whose colour
 // comes from the name's first letter.
