@@ -1,4 +1,6 @@
 #include "viewer/window/uView.h"
+#include "viewer/folderlist/uViewShellNotify.h"
+#include "shell/uOstraShellNotify.h"
 
 #include "banner/BannerSinkAdapter.h"
 #include "banner/uViewBanner.h"
@@ -183,7 +185,14 @@ void TfmView::CreateComponents()
     player_ = std::make_unique<TNullFramePlayer>();
     exif_ = std::make_unique<TNullExifPanel>();
     tips_ = std::make_unique<TNullTipsWindow>();
-    watch_ = std::make_unique<TNullFolderWatch>();
+    watch_ = std::make_unique<TShellFolderWatch>(
+        [this](int k, const QString &p, const QString &n) { FolderChanged(k, p, n); },
+        [this] { // reports were lost: the folder is listed again around the picture on show
+            if (!Startup().ConfigPath.isEmpty() || CurrentFile().isEmpty()) return;
+            PendingPath = CurrentFile();
+            StartListBuilder(lbmFile, true);
+        },
+        ShellNotify());
 
     CreateMenu();
     InstallExifPanel(*this); // after the menus: the panel takes their EXIF items
@@ -355,7 +364,7 @@ void TfmView::ReadListFile()
     list_.Assign(list.Files, list.FileIndex);
     st.HostWindow = list.HostWindow;
     ViewTrace(QStringLiteral("list %1 %2 %3").arg(list.Files.size()).arg(list.FileIndex).arg(list.HostWindow));
-    // The one-time hint about stepping through an archive is offered by the tips work.
+    if (list.Valid) tips_->ShowTipsOnce(list.Files);
 }
 
 int32_t TfmView::HandleWindowMessage(const EndpointMessage &m)
@@ -534,10 +543,10 @@ void TfmView::Timer1Timer()
         break;
     case daOpenDialog:
         ViewTrace(QStringLiteral("open-dialog"));
-        if (OnOpenDialog) OnOpenDialog();
+        if (Input->Handlers.MenuOpenClick) Input->Handlers.MenuOpenClick();
         break;
     case daWebPage:
-        if (OnWebPage) OnWebPage();
+        if (Input->Handlers.Ostra1Click) Input->Handlers.Ostra1Click();
         break;
     case daLeaveListMode:
         LeaveListMode();

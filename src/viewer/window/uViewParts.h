@@ -4,6 +4,7 @@
 #pragma once
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 namespace ostra {
 
@@ -72,12 +73,15 @@ public:
 class ITipsWindow {
 public:
     virtual ~ITipsWindow() = default;
+    // A valid list file was read into FileList.
+    virtual void ShowTipsOnce(const QStringList &list) = 0;
     virtual void CloseTips() = 0;
     virtual void Reposition() = 0;
 };
 
 class TNullTipsWindow final : public ITipsWindow {
 public:
+    void ShowTipsOnce(const QStringList &) override {}
     void CloseTips() override {}
     void Reposition() override {}
 };
