@@ -3,14 +3,16 @@
 #include "common/AppGlobals.h"
 #include "slideshow/uSlideShow.h"
 #include "banner/uViewBanner.h"
+#include "viewer/input/uViewInput.h"
 #include "viewer/window/uView.h"
 
 namespace ostra {
 
 void InstallSlideShow(TfmView &view)
 {
+    // F12, the menus and the banner's button all reach the command through the input unit.
     TfmView *window = &view;
-    view.OnSlideShow = [window] { BtnSlideClick(*window); };
+    if (view.Input) view.Input->Handlers.BtnSlideClick = [window] { BtnSlideClick(*window); };
 }
 
 void BtnSlideClick(TfmView &view)
