@@ -10,6 +10,7 @@ namespace ostra {
 
 void InstallSlideShow(TfmView &view)
 {
+    // F12, the menus and the banner's button all reach the command through the input unit.
     TfmView *window = &view;
     if (view.Input) view.Input->Handlers.BtnSlideClick = [window] { BtnSlideClick(*window); };
 }

@@ -1,4 +1,5 @@
-// Connects the main window's slideshow command (F12, the banner's button) to the slideshow.
+// Connects the main window's slideshow command (F12, the menu, the banner's button) to the
+// slideshow. Call once the window's input unit exists.
 #pragma once
 
 namespace ostra {

@@ -15,7 +15,6 @@ using namespace ostra;
 
 namespace {
 
-const QString g_sandbox = test::MakeSandbox("slideshow");
 
 // Pictures are names: "bad..." fails, anything else decodes to a 64 x 32 picture whose colour
 // comes from the name's first letter.
@@ -60,10 +59,11 @@ std::function<void(TfmSlideShow &)> Then(std::function<void(TfmSlideShow &)> bod
     };
 }
 
-// Waits until the show has loaded `decodes` pictures and no transition runs.
+// Waits until the show has loaded `decodes` pictures and no transition runs (generously: a
+// cross-fade is 100 frames of at least 35 ms, and a loaded machine stretches them).
 bool Settled(TfmSlideShow &form, const TFakeCodec &codec, int decodes)
 {
-    return QTest::qWaitFor([&] { return codec.Log.size() >= decodes && !form.FBusy && !form.TransitionRunning(); }, 8000);
+    return QTest::qWaitFor([&] { return codec.Log.size() >= decodes && !form.FBusy && !form.TransitionRunning(); }, 30000);
 }
 
 TEST(SlideShowWindow, PlaysStepsWrapsPausesSpeedsUpAndLeavesWithEsc)
