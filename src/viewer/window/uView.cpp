@@ -14,6 +14,7 @@
 #include "viewer/window/uViewArt.h"
 #include "viewer/commands/uViewCommands.h"
 #include "viewer/exif/uViewExifHost.h"
+#include "viewer/frames/uViewFramePlayer.h"
 #include "viewer/window/uViewHandOff.h"
 #include "viewer/input/uViewInput.h"
 #include "viewer/window/uViewListFile.h"
@@ -186,6 +187,7 @@ void TfmView::CreateComponents()
 
     CreateMenu();
     InstallExifPanel(*this); // after the menus: the panel takes their EXIF items
+    InstallFramePlayer(*this);
 }
 
 void TfmView::CreateMenu()
