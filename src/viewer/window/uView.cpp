@@ -14,6 +14,7 @@
 #include "viewer/window/uViewArt.h"
 #include "viewer/commands/uViewCommands.h"
 #include "viewer/exif/uViewExifHost.h"
+#include "viewer/frames/uMirelFrmFlashLoader.h"
 #include "viewer/frames/uViewFramePlayer.h"
 #include "viewer/window/uViewHandOff.h"
 #include "viewer/input/uViewInput.h"
@@ -188,6 +189,7 @@ void TfmView::CreateComponents()
     CreateMenu();
     InstallExifPanel(*this); // after the menus: the panel takes their EXIF items
     InstallFramePlayer(*this);
+    InstallFlashFrame(*this);
 }
 
 void TfmView::CreateMenu()

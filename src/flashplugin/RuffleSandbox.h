@@ -1,0 +1,59 @@
+// The Flash player's sealed web profile: the player's files and the one movie on show are
+// served through the scheme "ostraflash"; every other request (network, files, other schemes)
+// is refused, so a movie can neither reach the network nor read the disk.
+#pragma once
+#include <QString>
+#include <QUrl>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlSchemeHandler>
+
+class QWebEngineProfile;
+
+namespace ostra {
+
+inline constexpr char kFlashScheme[] = "ostraflash";
+
+// Registers the scheme; before the first web engine object of the process.
+void RegisterFlashScheme();
+
+// What a request may fetch: the player's file of that name, the current movie, or nothing.
+enum TFlashRequestKind { frkRefused, frkPlayerFile, frkMovie };
+struct TFlashRequest {
+    TFlashRequestKind Kind = frkRefused;
+    QString FileName; // frkPlayerFile: a plain file name inside the player's folder
+};
+TFlashRequest ClassifyFlashRequest(const QUrl &url);
+// Requests the interceptor lets through to the engine.
+bool FlashRequestAllowed(const QUrl &url);
+QUrl FlashPlayerPageUrl();
+// The movie's address; `serial` changes with each movie so that no cache mixes them.
+QUrl FlashMovieUrl(int serial);
+
+class TFlashSchemeHandler final : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    TFlashSchemeHandler(QString playerFolder, QObject *parent);
+    void SetMovie(const QString &path) { movie_ = path; }
+    QString PlayerPage() const;
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+
+private:
+    QString folder_;
+    QString movie_;
+};
+
+class TFlashRequestGuard final : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+    int Refused() const { return refused_; }
+
+private:
+    int refused_ = 0;
+};
+
+// A profile of its own (in memory, no cache on disk) with the handler and the guard installed.
+QWebEngineProfile *MakeFlashProfile(const QString &playerFolder, TFlashSchemeHandler **handler, QObject *parent);
+
+} // namespace ostra
