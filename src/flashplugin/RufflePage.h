@@ -42,7 +42,7 @@ window.RufflePlayer={config:{publicPath:"ostraflash://player/",polyfills:false}}
 // The frame counter is kept here: the player reports neither the current frame nor seeks, so
 // it is counted from the time played at the movie's frame rate.
 const S = {player: null, url: "", meta: null, quality: "high", stretch: false, zoom: 1,
-           base: 0, origin: 0, running: false, loaded: false};
+           base: 0, origin: 0, running: false, wanted: false, loaded: false};
 function rate() { return (S.meta && S.meta.frameRate) || 12; }
 function total() { return (S.meta && S.meta.numFrames) || 0; }
 function frame() {
@@ -74,24 +74,28 @@ window.ostra = {
   load(url, quality) {
     if (S.player) S.player.remove();
     S.url = url; S.quality = quality; S.meta = null; S.base = 0; S.running = false; S.loaded = false;
+    S.wanted = true;
     const p = window.RufflePlayer.newest().createPlayer();
     S.player = p;
     document.getElementById("box").appendChild(p);
-    p.addEventListener("loadedmetadata", () => { S.meta = p.metadata; S.loaded = true; layout(); });
+    // Frames count from the moment the movie has arrived, not from the request.
+    p.addEventListener("loadedmetadata", () => {
+      S.meta = p.metadata; S.loaded = true; layout();
+      if (S.wanted) run();
+    });
     layout();
     p.load({url: url, autoplay: "on", unmuteOverlay: "hidden", splashScreen: false, preloader: false,
             contextMenu: "off", menu: false, scale: "exactFit", forceScale: true, quality: quality,
             letterbox: "off", allowNetworking: "none", openUrlMode: "deny", allowScriptAccess: false,
             upgradeToHttps: false, warnOnUnsupportedContent: false, logLevel: "error"});
-    run();
   },
-  play() { if (S.player) { S.player.play(); run(); } },
-  stop() { if (S.player) { S.player.pause(); hold(); } },
+  play() { if (S.player) { S.player.play(); S.wanted = true; if (S.loaded) run(); } },
+  stop() { if (S.player) { S.player.pause(); S.wanted = false; hold(); } },
   gotoFrame(n) { const t = total(); S.base = t ? Math.max(0, Math.min(n, t - 1)) : 0; S.origin = performance.now(); },
   zoom(percent) { S.zoom = percent > 0 ? S.zoom * 100 / percent : 1; layout(); },
   scaleMode(mode) { S.stretch = mode === 2; layout(); },
   quality(q) { S.quality = q; },
-  close() { if (S.player) S.player.remove(); S.player = null; S.meta = null; S.running = false; },
+  close() { if (S.player) S.player.remove(); S.player = null; S.meta = null; S.running = S.wanted = false; },
   state() {
     const p = S.player;
     return {frame: frame(), total: total(), playing: !!(p && p.isPlaying), loaded: S.loaded,

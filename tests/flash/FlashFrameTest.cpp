@@ -1,0 +1,233 @@
+// The Flash frame: the message without the plugin, then (when the plugin and its player are
+// built and the web engine starts) movies built from bytes played in a real window.
+#include "TestFiles.h"
+#include "ViewerWindow.h"
+#include "WindowTestUtil.h"
+#include "codec/uOstraLoadImageDll.h"
+#include "common/AppGlobals.h"
+#include "viewer/frames/uMirelFrmFlashLoader.h"
+#include "viewer/view/ImageCC.h"
+#include "viewer/window/uView.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <QtEndian>
+#include <bit>
+#include <gtest/gtest.h>
+
+// The web engine's own code frees some objects through a base without a virtual destructor;
+// that is not ours to fix, and it would stop every sanitized run that plays a movie.
+extern "C" const char *__asan_default_options() { return "new_delete_type_mismatch=0"; }
+
+namespace ostra::test {
+namespace {
+
+// Bits, most significant first, as SWF records pack them.
+class TBits {
+public:
+    void U(quint32 v, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) bits_.push_back((v >> i) & 1);
+    }
+    void S(qint32 v, int n) { U(quint32(v) & ((1u << n) - 1), n); }
+    QByteArray Bytes() const
+    {
+        QByteArray out;
+        for (size_t i = 0; i < bits_.size(); i += 8) {
+            int b = 0;
+            for (size_t k = 0; k < 8; ++k) b = (b << 1) | (i + k < bits_.size() ? bits_[i + k] : 0);
+            out.append(char(b));
+        }
+        return out;
+    }
+
+private:
+    std::vector<int> bits_;
+};
+
+int BitsFor(std::initializer_list<int> values)
+{
+    int n = 2;
+    for (int v : values) n = std::max(n, int(std::bit_width(quint32(std::abs(v)))) + 1);
+    return n;
+}
+
+QByteArray Rect(int x0, int x1, int y0, int y1)
+{
+    TBits b;
+    const int n = BitsFor({x0, x1, y0, y1});
+    b.U(n, 5);
+    for (int v : {x0, x1, y0, y1}) b.S(v, n);
+    return b.Bytes();
+}
+
+QByteArray Tag(int code, const QByteArray &body)
+{
+    QByteArray out(2, 0);
+    if (body.size() < 63) {
+        qToLittleEndian<quint16>(quint16((code << 6) | body.size()), out.data());
+    } else {
+        qToLittleEndian<quint16>(quint16((code << 6) | 63), out.data());
+        QByteArray len(4, 0);
+        qToLittleEndian<quint32>(body.size(), len.data());
+        out += len;
+    }
+    return out + body;
+}
+
+QByteArray U16(int v)
+{
+    QByteArray b(2, 0);
+    qToLittleEndian<quint16>(quint16(v), b.data());
+    return b;
+}
+
+// DefineShape: a w x h rectangle of one colour.
+QByteArray Shape(int id, QColor c, int w, int h)
+{
+    QByteArray body = U16(id) + Rect(0, w, 0, h);
+    body += QByteArray::fromHex("0100") + char(c.red()) + char(c.green()) + char(c.blue()) + char(0);
+    TBits b;
+    b.U(1, 4), b.U(0, 4);                                  // one fill bit, no line bits
+    b.U(0, 1), b.U(0, 1), b.U(0, 1), b.U(1, 1), b.U(0, 1), b.U(1, 1); // fill 1 and move to
+    b.U(2, 5), b.S(0, 2), b.S(0, 2), b.U(1, 1);
+    const auto edge = [&b](int dx, int dy) {
+        const int n = BitsFor({dx, dy});
+        b.U(1, 1), b.U(1, 1), b.U(n - 2, 4), b.U(0, 1), b.U(dx ? 0 : 1, 1), b.S(dx ? dx : dy, n);
+    };
+    edge(w, 0), edge(0, h), edge(-w, 0), edge(0, -h);
+    b.U(0, 6);
+    return Tag(2, body + b.Bytes());
+}
+
+QByteArray Place(int depth, int x, int y, int character = 0)
+{
+    TBits m;
+    const int n = BitsFor({x, y});
+    m.U(0, 1), m.U(0, 1), m.U(n, 5), m.S(x, n), m.S(y, n);
+    const char flags = char(0x04 | (character ? 0x02 : 0x01));
+    return Tag(26, QByteArray(1, flags) + U16(depth) + (character ? U16(character) : QByteArray()) + m.Bytes());
+}
+
+// A 400 x 300 movie at 12 frames a second: a red square crossing a white stage.
+QByteArray MovingSquareSwf(int frames)
+{
+    const int w = 400 * 20, h = 300 * 20;
+    QByteArray body = Tag(9, QByteArray::fromHex("ffffff")) + Shape(1, QColor(220, 40, 40), 2000, 2000);
+    for (int i = 0; i < frames; ++i) {
+        body += i == 0 ? Place(1, 0, 2000, 1) : Place(1, (w - 2000) * i / (frames - 1), 2000);
+        body += Tag(1, {});
+    }
+    body += Tag(0, {});
+    const QByteArray header = Rect(0, w, 0, h) + U16(12 << 8) + U16(frames);
+    QByteArray out("FWS\x08", 4);
+    QByteArray len(4, 0);
+    qToLittleEndian<quint32>(quint32(8 + header.size() + body.size()), len.data());
+    return out + len + header + body;
+}
+
+class FlashFrame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (OstraImageDllLoaded()) return;
+        ASSERT_TRUE(LoadOstraImageDllFrom(BinDir() + QStringLiteral("/OstraImage.so"), nullptr))
+            << OstraImageDllError().toStdString();
+    }
+    void SetUp() override { Startup() = StartupState{}; }
+    void TearDown() override { view_.reset(); }
+
+    TempFolder dir_;
+    std::unique_ptr<TfmView> view_;
+};
+
+TEST_F(FlashFrame, WithoutThePluginAMovieShowsAMessage)
+{
+    QWidget area;
+    area.resize(300, 200);
+    TFlashFrameLoader loader(&area, dir_.Path(), nullptr);
+    loader.OpenMovie(dir_.Write(QStringLiteral("m.swf"), MovingSquareSwf(4)), area.rect());
+    EXPECT_TRUE(loader.IsShown());
+    auto *message = area.findChild<QLabel *>(QStringLiteral("FlashMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().startsWith(QStringLiteral("无法播放 Flash 动画")));
+    EXPECT_TRUE(message->text().contains(QStringLiteral("libostraflash.so"))) << message->text().toStdString();
+    loader.CloseMovie();
+    EXPECT_FALSE(loader.IsShown());
+    EXPECT_TRUE(message->isHidden());
+}
+
+TEST_F(FlashFrame, MoviePlaysPausesStopsAndGivesWayToAPicture)
+{
+    if (!QFileInfo::exists(BinDir() + QStringLiteral("/libostraflash.so")) ||
+        !QFileInfo::exists(BinDir() + QStringLiteral("/ruffle/ruffle.js")))
+        GTEST_SKIP() << "the Flash plugin or its player is not built";
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a display: run with QT_QPA_PLATFORM=xcb under Xvfb";
+    const QString movie = dir_.Write(QStringLiteral("a.swf"), MovingSquareSwf(48));
+    QImage pic(32, 32, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    const QString still = dir_.File(QStringLiteral("b.png"));
+    ASSERT_TRUE(pic.save(still));
+
+    // The plugin lives beside the program, not beside the tests.
+    ASSERT_TRUE(pic.save(dir_.File(QStringLiteral("0.png"))));
+    TfmView &v = StartWindow(view_, dir_.File(QStringLiteral("0.png")));
+    v.SetFlashFrame(std::make_unique<TFlashFrameLoader>(v.ScrollBoxView, BinDir(), nullptr));
+    v.OpenFile(movie, false);
+    ASSERT_TRUE(WaitUntil([&] { return WindowIdle(&v) && v.CurrentFile() == movie; }));
+    ASSERT_TRUE(v.FlashFrame().IsShown());
+    EXPECT_FALSE(v.ImageCC1->isVisible());
+    auto *frame = v.findChild<QWidget *>(QStringLiteral("FrameFlash"));
+    ASSERT_NE(frame, nullptr);
+    auto *track = frame->findChild<QSlider *>(QStringLiteral("TrackBar1"));
+    const auto button = [&](const char *name) { return frame->findChild<QToolButton *>(QString::fromLatin1(name)); };
+    const auto item = [&](const char *name) { return frame->findChild<QAction *>(QString::fromLatin1(name)); };
+
+    // Plays: the track bar learns the frame count and follows the frames.
+    ASSERT_TRUE(WaitUntil([&] { return track->maximum() == 47; }, 60000)) << track->maximum();
+    ASSERT_TRUE(WaitUntil([&] { return track->value() >= 6; }, 10000)) << track->value();
+
+    // Pause holds the position.
+    button("BtnPauseFlash")->click();
+    QTest::qWait(400);
+    const int held = track->value();
+    QTest::qWait(1000);
+    EXPECT_EQ(track->value(), held);
+
+    // Stop releases the player; play starts the movie again from its first frame.
+    button("BtnStopFlash")->click();
+    EXPECT_EQ(track->value(), 0);
+    EXPECT_EQ(frame->findChild<QWidget *>(QStringLiteral("FlashControl")), nullptr);
+    button("BtnPlayFlash")->click();
+    ASSERT_TRUE(WaitUntil([&] { return track->maximum() == 47 && track->value() >= 3; }, 60000));
+    EXPECT_LT(track->value(), 30);
+
+    // "放大" while "拉伸显示" is checked unchecks it first.
+    item("NViewStretch")->trigger();
+    EXPECT_TRUE(item("NViewStretch")->isChecked());
+    item("NViewZoomIn")->trigger();
+    EXPECT_FALSE(item("NViewStretch")->isChecked());
+
+    // The same movie again keeps the track bar and only plays.
+    ASSERT_TRUE(WaitUntil([&] { return track->value() >= 10; }, 10000));
+    v.ReloadCurrent();
+    ASSERT_TRUE(WaitUntil([&] { return WindowIdle(&v); }));
+    EXPECT_EQ(track->maximum(), 47);
+    EXPECT_GE(track->value(), 8);
+
+    // A picture closes the frame.
+    v.OpenFile(still, false);
+    ASSERT_TRUE(WaitUntil([&] { return WindowIdle(&v) && v.CurrentFile() == still; }));
+    EXPECT_FALSE(v.FlashFrame().IsShown());
+    EXPECT_TRUE(frame->isHidden());
+    EXPECT_TRUE(v.ImageCC1->isVisible());
+}
+
+} // namespace
+} // namespace ostra::test
