@@ -2,6 +2,8 @@
 // served through the scheme "ostraflash"; every other request (network, files, other schemes)
 // is refused, so a movie can neither reach the network nor read the disk.
 #pragma once
+#include "FlashUrlRules.h"
+
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
@@ -11,23 +13,8 @@ class QWebEngineProfile;
 
 namespace ostra {
 
-inline constexpr char kFlashScheme[] = "ostraflash";
-
 // Registers the scheme; before the first web engine object of the process.
 void RegisterFlashScheme();
-
-// What a request may fetch: the player's file of that name, the current movie, or nothing.
-enum TFlashRequestKind { frkRefused, frkPlayerFile, frkMovie };
-struct TFlashRequest {
-    TFlashRequestKind Kind = frkRefused;
-    QString FileName; // frkPlayerFile: a plain file name inside the player's folder
-};
-TFlashRequest ClassifyFlashRequest(const QUrl &url);
-// Requests the interceptor lets through to the engine.
-bool FlashRequestAllowed(const QUrl &url);
-QUrl FlashPlayerPageUrl();
-// The movie's address; `serial` changes with each movie so that no cache mixes them.
-QUrl FlashMovieUrl(int serial);
 
 class TFlashSchemeHandler final : public QWebEngineUrlSchemeHandler {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "ViewerWindow.h"
 #include "WindowTestUtil.h"
 #include "codec/uOstraLoadImageDll.h"
+#include "FlashUrlRules.h"
 #include "common/AppGlobals.h"
 #include "viewer/frames/uMirelFrmFlashLoader.h"
 #include "viewer/view/ImageCC.h"
@@ -17,6 +18,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QtEndian>
+#ifdef OSTRA_HAVE_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#endif
 #include <bit>
 #include <gtest/gtest.h>
 
@@ -146,6 +151,37 @@ protected:
     std::unique_ptr<TfmView> view_;
 };
 
+TEST(FlashUrlRules, OnlyThePlayersFilesAndTheMovie)
+{
+    struct Row {
+        const char *url;
+        TFlashRequestKind kind;
+        const char *name;
+    } rows[] = {
+        {"ostraflash://player/ruffle.js", frkPlayerFile, "ruffle.js"},
+        {"ostraflash://player/index.html", frkPlayerFile, "index.html"},
+        {"ostraflash://movie/3.swf", frkMovie, ""},
+        {"ostraflash://player/../etc/passwd", frkRefused, ""},
+        {"ostraflash://player/%2e%2e%2fsecret", frkRefused, ""},
+        {"ostraflash://player/sub/x.js", frkRefused, ""},
+        {"ostraflash://player/.hidden", frkRefused, ""},
+        {"ostraflash://player/", frkRefused, ""},
+        {"ostraflash://other/x.js", frkRefused, ""},
+        {"file:///etc/passwd", frkRefused, ""},
+        {"http://example.com/a.swf", frkRefused, ""},
+    };
+    for (const Row &r : rows) {
+        const TFlashRequest got = ClassifyFlashRequest(QUrl(QString::fromLatin1(r.url)));
+        EXPECT_EQ(got.Kind, r.kind) << r.url;
+        EXPECT_EQ(got.FileName, QString::fromLatin1(r.name)) << r.url;
+    }
+    EXPECT_TRUE(FlashRequestAllowed(QUrl(QStringLiteral("blob:ostraflash://player/1234"))));
+    EXPECT_TRUE(FlashRequestAllowed(FlashPlayerPageUrl()));
+    EXPECT_TRUE(FlashRequestAllowed(FlashMovieUrl(1)));
+    for (const char *u : {"https://example.com/", "ws://127.0.0.1:1/", "file:///tmp/x", "ftp://h/x", "qrc:/x"})
+        EXPECT_FALSE(FlashRequestAllowed(QUrl(QString::fromLatin1(u)))) << u;
+}
+
 TEST_F(FlashFrame, WithoutThePluginAMovieShowsAMessage)
 {
     QWidget area;
@@ -192,6 +228,26 @@ TEST_F(FlashFrame, MoviePlaysPausesStopsAndGivesWayToAPicture)
     // Plays: the track bar learns the frame count and follows the frames.
     ASSERT_TRUE(WaitUntil([&] { return track->maximum() == 47; }, 60000)) << track->maximum();
     ASSERT_TRUE(WaitUntil([&] { return track->value() >= 6; }, 10000)) << track->value();
+
+#ifdef OSTRA_HAVE_WEBENGINE
+    // The page reaches its own files and nothing else.
+    auto *web = frame->findChild<QWebEngineView *>(QStringLiteral("FlashControl"));
+    ASSERT_NE(web, nullptr);
+    QString probe;
+    web->page()->runJavaScript(QStringLiteral(R"JS(
+        (function () {
+          function get(u) {
+            try { const x = new XMLHttpRequest(); x.open("GET", u, false); x.send();
+                  return x.responseText.length > 0 ? "loaded" : "refused"; }
+            catch (e) { return "refused"; }
+          }
+          return ["ostraflash://player/ruffle.js", "file:///etc/hostname", "http://127.0.0.1:9/",
+                  "ostraflash://player/%2e%2e%2fruffle.js", "ostraflash://elsewhere/ruffle.js"].map(get).join(",");
+        })())JS"),
+                               [&probe](const QVariant &v) { probe = v.toString(); });
+    ASSERT_TRUE(WaitUntil([&] { return !probe.isEmpty(); }, 20000));
+    EXPECT_EQ(probe, QStringLiteral("loaded,refused,refused,refused,refused"));
+#endif
 
     // Pause holds the position.
     button("BtnPauseFlash")->click();
