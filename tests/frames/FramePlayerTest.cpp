@@ -11,6 +11,8 @@
 #include "viewer/view/ImageCC.h"
 #include "viewer/window/uView.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTest>
 #include <QtEndian>
@@ -206,6 +208,52 @@ TEST_F(FramePlayer, BarOnlyForPicturesOfSeveralFramesThatAreNotGif)
     ASSERT_TRUE(WaitUntil([&] { return WindowIdle(&v); }));
     EXPECT_EQ(v.CurrentFile(), still);
     EXPECT_FALSE(Bar()->isVisible());
+}
+
+// An icon of one PNG image per colour, `size` x `size` each.
+QByteArray PngIcon(const QList<QColor> &images, int size)
+{
+    QList<QByteArray> pngs;
+    for (const QColor &c : images) {
+        QImage img(size, size, QImage::Format_ARGB32);
+        img.fill(c);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        pngs << png;
+    }
+    QByteArray out(6, 0);
+    qToLittleEndian<quint16>(1, out.data() + 2);
+    qToLittleEndian<quint16>(quint16(pngs.size()), out.data() + 4);
+    quint32 offset = 6 + 16 * pngs.size();
+    for (const QByteArray &png : pngs) {
+        QByteArray e(16, 0);
+        e[0] = char(size), e[1] = char(size);
+        qToLittleEndian<quint16>(1, e.data() + 4);
+        qToLittleEndian<quint16>(32, e.data() + 6);
+        qToLittleEndian<quint32>(png.size(), e.data() + 8);
+        qToLittleEndian<quint32>(offset, e.data() + 12);
+        offset += png.size();
+        out += e;
+    }
+    for (const QByteArray &png : pngs) out += png;
+    return out;
+}
+
+TEST_F(FramePlayer, IconsOfSeveralImagesStepToo)
+{
+    const QString file = dir_.Write(QStringLiteral("two.ico"), PngIcon({QColor(200, 0, 0), QColor(0, 0, 200)}, 32));
+    TfmView &v = Open(file);
+    ASSERT_EQ(v.FrameCount, 2);
+    EXPECT_TRUE(Bar()->isVisible());
+    const QColor first = CentreColour(v);
+    Click(4); // last
+    EXPECT_EQ(v.FrameIndex, 1);
+    EXPECT_NE(CentreColour(v), first);
+    Click(1);
+    EXPECT_EQ(v.FrameIndex, 0);
+    EXPECT_EQ(CentreColour(v), first);
 }
 
 void Mouse(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButtons buttons)
