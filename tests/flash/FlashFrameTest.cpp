@@ -269,6 +269,28 @@ TEST_F(FlashFrame, MoviePlaysPausesStopsAndGivesWayToAPicture)
     EXPECT_TRUE(item("NViewStretch")->isChecked());
     item("NViewZoomIn")->trigger();
     EXPECT_FALSE(item("NViewStretch")->isChecked());
+#ifdef OSTRA_HAVE_WEBENGINE
+    // The window's zoom commands reach the movie: enlarge by 100/80 each, fit restores.
+    const auto zoom = [&] {
+        double z = -1;
+        bool done = false;
+        frame->findChild<QWebEngineView *>(QStringLiteral("FlashControl"))
+            ->page()
+            ->runJavaScript(QStringLiteral("ostra.state().zoom"), [&](const QVariant &r) {
+                z = r.toDouble();
+                done = true;
+            });
+        EXPECT_TRUE(WaitUntil([&] { return done; }, 10000));
+        return z;
+    };
+    EXPECT_DOUBLE_EQ(zoom(), 1.25);
+    v.NFitScreenClick(8); // 放大
+    EXPECT_DOUBLE_EQ(zoom(), 1.5625);
+    v.NFitScreenClick(9); // 缩小
+    EXPECT_DOUBLE_EQ(zoom(), 1.25);
+    v.NFitScreenClick(7); // 最佳显示
+    EXPECT_DOUBLE_EQ(zoom(), 1.0);
+#endif
 
     // The same movie again keeps the track bar and only plays.
     ASSERT_TRUE(WaitUntil([&] { return track->value() >= 10; }, 10000));
