@@ -1,7 +1,9 @@
 #include "RuffleControl.h"
 
 #include "RuffleSandbox.h"
+#include "SwfSeek.h"
 
+#include <QFile>
 #include <QTimer>
 #include <QVariantMap>
 #include <QWebEnginePage>
@@ -86,6 +88,7 @@ void TRuffleControl::Run(const QString &script)
 void TRuffleControl::SetMovie(const QString &path)
 {
     movie_ = path;
+    held_ = false;
     handler_->SetMovie(path);
     total_ = frame_ = 0;
     loaded_ = false;
@@ -101,7 +104,24 @@ void TRuffleControl::SetQuality(int value)
 void TRuffleControl::SetFrameNum(int value)
 {
     frame_ = value;
-    Run(QStringLiteral("ostra.gotoFrame(%1)").arg(value));
+    // The player cannot seek: it is given a copy of the movie that jumps there in its first
+    // frame. Movies that cannot be patched keep running; only the counter moves.
+    if (!Seek(value, playing_)) Run(QStringLiteral("ostra.gotoFrame(%1)").arg(value));
+}
+
+bool TRuffleControl::Seek(int frame, bool play)
+{
+    QFile file(movie_);
+    std::optional<QByteArray> patched;
+    if (file.open(QIODevice::ReadOnly)) patched = SwfStartingAt(file.readAll(), frame, play);
+    if (!patched) return false;
+    handler_->SetMoviePatch(*patched);
+    held_ = !play;
+    Run(QStringLiteral("ostra.seek(\"%1\", %2, %3)")
+            .arg(FlashMovieUrl(++serial_).toString())
+            .arg(frame)
+            .arg(play ? QStringLiteral("true") : QStringLiteral("false")));
+    return true;
 }
 
 void TRuffleControl::SetScaleMode(int value)
@@ -115,6 +135,8 @@ void TRuffleControl::Zoom(int percent) { Run(QStringLiteral("ostra.zoom(%1)").ar
 void TRuffleControl::Play()
 {
     playing_ = true;
+    // A copy that stopped itself does not move on play; a copy that plays from there does.
+    if (held_ && Seek(frame_, true)) return;
     Run(QStringLiteral("ostra.play()"));
 }
 

@@ -43,6 +43,8 @@ signals:
 
 private:
     void Run(const QString &script);
+    // Reloads a copy of the movie that starts at `frame`; false when the movie cannot be patched.
+    bool Seek(int frame, bool play);
     void Poll();
 
     TFlashSchemeHandler *handler_ = nullptr;
@@ -56,6 +58,7 @@ private:
     bool menu_ = true;
     int frame_ = 0, total_ = 0;
     bool playing_ = false, loaded_ = false;
+    bool held_ = false; // showing a copy of the movie that stopped itself at frame_
     QSize box_;
 };
 

@@ -81,6 +81,8 @@ window.ostra = {
     // Frames count from the moment the movie has arrived, not from the request.
     p.addEventListener("loadedmetadata", () => {
       S.meta = p.metadata; S.loaded = true; layout();
+      // A copy held by its own stop action keeps the player running: pausing before the first
+      // picture would cover it with the player's start button.
       if (S.wanted) run();
     });
     layout();
@@ -91,6 +93,13 @@ window.ostra = {
   },
   play() { if (S.player) { S.player.play(); S.wanted = true; if (S.loaded) run(); } },
   stop() { if (S.player) { S.player.pause(); S.wanted = false; hold(); } },
+  // The movie again, as a copy that starts at frame n (the control patched it).
+  seek(url, n, play) {
+    const meta = S.meta;
+    this.load(url, S.quality);
+    S.base = n; S.wanted = play;
+    S.meta = meta; // the same movie: its frame count holds while the copy loads
+  },
   gotoFrame(n) { const t = total(); S.base = t ? Math.max(0, Math.min(n, t - 1)) : 0; S.origin = performance.now(); },
   zoom(percent) { S.zoom = percent > 0 ? S.zoom * 100 / percent : 1; layout(); },
   scaleMode(mode) { S.stretch = mode === 2; layout(); },
@@ -98,7 +107,7 @@ window.ostra = {
   close() { if (S.player) S.player.remove(); S.player = null; S.meta = null; S.running = S.wanted = false; },
   state() {
     const p = S.player;
-    return {frame: frame(), total: total(), playing: !!(p && p.isPlaying), loaded: S.loaded,
+    return {frame: frame(), total: total(), playing: !!(p && p.isPlaying) && S.wanted, loaded: S.loaded,
             width: p ? p.offsetWidth : 0, height: p ? p.offsetHeight : 0, zoom: S.zoom};
   }
 };

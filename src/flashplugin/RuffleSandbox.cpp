@@ -35,7 +35,10 @@ void TFlashSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     const TFlashRequest r = ClassifyFlashRequest(job->requestUrl());
     QByteArray mime = "application/octet-stream";
     QByteArray body;
-    if (r.Kind == frkMovie) {
+    if (r.Kind == frkMovie && !moviePatch_.isEmpty()) {
+        body = moviePatch_;
+        mime = "application/x-shockwave-flash";
+    } else if (r.Kind == frkMovie) {
         QFile f(movie_);
         if (movie_.isEmpty() || !f.open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);

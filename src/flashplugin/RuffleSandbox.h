@@ -20,13 +20,21 @@ class TFlashSchemeHandler final : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
     TFlashSchemeHandler(QString playerFolder, QObject *parent);
-    void SetMovie(const QString &path) { movie_ = path; }
+    void SetMovie(const QString &path)
+    {
+        movie_ = path;
+        moviePatch_.clear();
+    }
+    // Bytes served for the movie instead of its file (a copy that starts at another frame);
+    // empty: the file.
+    void SetMoviePatch(const QByteArray &bytes) { moviePatch_ = bytes; }
     QString PlayerPage() const;
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
 private:
     QString folder_;
     QString movie_;
+    QByteArray moviePatch_;
 };
 
 class TFlashRequestGuard final : public QWebEngineUrlRequestInterceptor {

@@ -5,6 +5,7 @@
 #include "WindowTestUtil.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "FlashUrlRules.h"
+#include "SwfSeek.h"
 #include "common/AppGlobals.h"
 #include "viewer/frames/uMirelFrmFlashLoader.h"
 #include "viewer/view/ImageCC.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -136,6 +138,63 @@ QByteArray MovingSquareSwf(int frames)
     return out + len + header + body;
 }
 
+// The tags of a movie after its header: (code, body) in order.
+int HeaderEnd(const QByteArray &swf) { return 8 + (5 + 4 * ((static_cast<unsigned char>(swf[8]) >> 3) & 0x1f) + 7) / 8 + 4; }
+
+QList<QPair<int, QByteArray>> Tags(const QByteArray &swf)
+{
+    QList<QPair<int, QByteArray>> tags;
+    for (qsizetype at = HeaderEnd(swf); at + 2 <= swf.size();) {
+        const quint16 head = qFromLittleEndian<quint16>(swf.constData() + at);
+        qsizetype len = head & 0x3f;
+        at += 2;
+        if (len == 0x3f) len = qFromLittleEndian<quint32>(swf.constData() + at), at += 4;
+        tags.append({head >> 6, swf.mid(at, len)});
+        at += len;
+    }
+    return tags;
+}
+
+TEST(SwfSeek, FirstFrameJumpsToTheWantedOne)
+{
+    const QByteArray movie = MovingSquareSwf(10);
+    const std::optional<QByteArray> patched = SwfStartingAt(movie, 7, true);
+    ASSERT_TRUE(patched);
+    EXPECT_EQ(patched->left(4), movie.left(4));
+    EXPECT_EQ(qFromLittleEndian<quint32>(patched->constData() + 4), quint32(patched->size()));
+    const auto tags = Tags(*patched);
+    ASSERT_FALSE(tags.isEmpty());
+    EXPECT_EQ(tags.first().first, 12); // DoAction: GotoFrame 7, Play
+    EXPECT_EQ(tags.first().second, QByteArray::fromHex("81020007000600"));
+    EXPECT_EQ(tags.mid(1), Tags(movie));
+    EXPECT_EQ(SwfStartingAt(movie, 7, false)->mid(HeaderEnd(movie) + 2, 7), QByteArray::fromHex("81020007000700"));
+
+    // A packed movie comes back unpacked with the same tags after the jump.
+    QByteArray packed = movie.left(8);
+    packed[0] = 'C';
+    packed += qCompress(movie.mid(8)).mid(4); // without Qt's size prefix: a plain zlib stream
+    const std::optional<QByteArray> fromPacked = SwfStartingAt(packed, 7, true);
+    ASSERT_TRUE(fromPacked);
+    EXPECT_EQ(*fromPacked, *patched);
+
+    // FileAttributes stays first; ActionScript 3 movies are left alone.
+    const int headerEnd = HeaderEnd(movie);
+    QByteArray withAttributes = movie;
+    withAttributes.insert(headerEnd, QByteArray::fromHex("4411") + QByteArray::fromHex("00000000"));
+    const auto attrTags = Tags(*SwfStartingAt(withAttributes, 2, true));
+    EXPECT_EQ(attrTags.at(0).first, 69);
+    EXPECT_EQ(attrTags.at(1).first, 12);
+    QByteArray as3 = movie;
+    as3.insert(headerEnd, QByteArray::fromHex("4411") + QByteArray::fromHex("08000000"));
+    EXPECT_FALSE(SwfStartingAt(as3, 2, true));
+
+    for (const QByteArray &bad : {QByteArray(), QByteArray("GIF89a"), QByteArray("FWS\x08", 4), QByteArray("CWS\x08\xff\xff\xff\x7fxx", 10),
+                                  QByteArray("ZWS\x0d\x10\x00\x00\x00", 8)})
+        EXPECT_FALSE(SwfStartingAt(bad, 1, true)) << bad.toHex().toStdString();
+    EXPECT_FALSE(SwfStartingAt(movie, -1, true));
+    EXPECT_FALSE(SwfStartingAt(movie, 70000, true));
+}
+
 class FlashFrame : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -255,6 +314,28 @@ TEST_F(FlashFrame, MoviePlaysPausesStopsAndGivesWayToAPicture)
     const int held = track->value();
     QTest::qWait(1000);
     EXPECT_EQ(track->value(), held);
+
+    // A seek while paused shows that frame and holds it there.
+    track->setValue(30);
+    QTest::qWait(2500);
+    EXPECT_EQ(track->value(), 30);
+#ifdef OSTRA_HAVE_WEBENGINE
+    {
+        // Where the square stands across the stage (4:3, fitted and centred in the view).
+        QWidget *web = frame->findChild<QWebEngineView *>(QStringLiteral("FlashControl"));
+        const QPoint at0 = web->mapToGlobal(QPoint(0, 0));
+        const QImage shot = web->screen()->grabWindow(0, at0.x(), at0.y(), web->width(), web->height()).toImage();
+        int redLeft = shot.width();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90) redLeft = std::min(redLeft, x);
+            }
+        const double stageW = std::min<double>(shot.width(), shot.height() * 4.0 / 3.0);
+        const double stageLeft = (shot.width() - stageW) / 2;
+        EXPECT_NEAR((redLeft - stageLeft) / stageW, 0.75 * 30 / 47, 0.04) << redLeft << " of " << shot.width();
+    }
+#endif
 
     // Stop releases the player; play starts the movie again from its first frame.
     button("BtnStopFlash")->click();
