@@ -167,7 +167,8 @@ OstraBool MyisHaveJpegExif(const OstraChar *fileName)
         const ByteView v = file.View();
         if (!FindJpegExif(v.data, v.size, &off, &len) || len < 8 ||
             !((v.data[off] == 'I' && v.data[off + 1] == 'I') || (v.data[off] == 'M' && v.data[off + 1] == 'M')))
-            return Status::Fail(ErrorCode::Unsupported, "没有 EXIF 信息");
+            return file.Shrunk() ? MappedFile::ShrunkError(path) : Status::Fail(ErrorCode::Unsupported, "没有 EXIF 信息");
+        if (file.Shrunk()) return MappedFile::ShrunkError(path);
         return Status::Ok();
     });
 }
@@ -210,6 +211,7 @@ int32_t MyFindFileFormat(const OstraChar *fileName)
         const int extCode = FormatCodeForPath(path);
         // By content: the extension only settles ties (a raw file looks like TIFF).
         const Reader *r = FindReader(v.data, v.size, extCode);
+        if (file.Shrunk()) return MappedFile::ShrunkError(path);
         if (!r || !r->Sniff || !r->Sniff(v.data, v.size)) return Status::Fail(ErrorCode::UnknownFormat, "无法识别的图片格式");
         code = r->formatCode;
         return Status::Ok();

@@ -2,6 +2,7 @@
 #include "app/QuitSignals.h"
 #include "app/StartupCommandLine.h"
 #include "app/StartupHandOff.h"
+#include "app/StartupUninstall.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
 #include "common/uQuellMirelLib.h"
@@ -13,6 +14,7 @@
 #include "viewer/window/uViewTrace.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QDir>
@@ -45,6 +47,9 @@ int main(int argc, char **argv)
     QStringList params;
     for (int i = 1; i < argc; ++i) params << NameFromBytes(argv[i]);
 
+    // "/uninstall" needs no display: it runs before the window system is opened.
+    if (ParseStartupCommandLine(params).Uninstall) return RunUninstall(argc, argv);
+
     // 1.
     QApplication app(argc, argv);
     InstallQuitSignals();
@@ -64,11 +69,6 @@ int main(int argc, char **argv)
     st.ConfigPath = cmd.ConfigPath;
     st.FromArchiver = cmd.FromArchiver;
     if (cmd.FromArchiver == 1) st.HostGone = false;
-    if (cmd.Uninstall) {
-        ViewTrace(QStringLiteral("uninstall"));
-        SetFileAssociations(3);
-        return 0;
-    }
 
     // 4.
     RetakeAssociationsIfLost(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), -1));
@@ -78,6 +78,9 @@ int main(int argc, char **argv)
 
     // 6.
     QGuiApplication::setApplicationDisplayName(kDisplayName);
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.corvozip.ostraview"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("net.corvozip.ostraview"),
+                                                 QIcon(QStringLiteral(":/icons/net.corvozip.ostraview.svg"))));
 
     // 7.
     auto *view = new TfmView;

@@ -188,11 +188,8 @@ int VerifyElfImage(const std::vector<uint8_t> &d, const uint8_t *publicKey)
 
 class TFileHandle {
 public:
-    explicit TFileHandle(const std::string &name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~TFileHandle()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    // Borrows fd: the caller closes it.
+    explicit TFileHandle(int fd) : fd_(fd) {}
     TFileHandle(const TFileHandle &) = delete;
     TFileHandle &operator=(const TFileHandle &) = delete;
     int Fd() const { return fd_; }
@@ -245,9 +242,24 @@ int VerifyLibraryImage(std::vector<uint8_t> &image, const uint8_t *publicKey)
     return VerifyPeImage(image, publicKey);
 }
 
+int OpenLibraryForCheck(const std::string &fileName)
+{
+    // O_NONBLOCK: a FIFO in the library's place must not hang start-up; the check refuses it.
+    return ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
 int VerifyLibrarySignature(const std::string &fileName)
 {
-    TFileHandle file(fileName);
+    const int fd = OpenLibraryForCheck(fileName);
+    if (fd < 0) return 0;
+    const int result = VerifyLibrarySignatureFd(fd);
+    ::close(fd);
+    return result;
+}
+
+int VerifyLibrarySignatureFd(int fd)
+{
+    TFileHandle file(fd);
     if (file.Fd() < 0) return 0;
     struct stat st;
     if (::fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxLibrarySize) return 0;

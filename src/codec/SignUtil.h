@@ -20,6 +20,12 @@ namespace ostra {
 // 1 when the file is a library whose signature verifies with the built-in key, 0 otherwise.
 // fileName is the 8-bit (UTF-8) path.
 int VerifyLibrarySignature(const std::string &fileName);
+// Opens the library for the check without blocking on special files (-1 on failure).
+int OpenLibraryForCheck(const std::string &fileName);
+// The same check on an open file (read with pread, so its position does not matter). Loading
+// the very file that was checked (dlopen of /proc/self/fd/<fd>) leaves no gap in which the path
+// could be pointed at another file.
+int VerifyLibrarySignatureFd(int fd);
 
 // The same check on a whole file already in memory, with a given 258-byte key record. The image
 // is modified (the PE CheckSum and security entry are zeroed). Every offset and length read from

@@ -7,7 +7,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -105,11 +108,20 @@ bool LoadOstraImageDllFrom(const QString &path, void *mainForm)
         g_bindError = QStringLiteral("找不到图片库文件 %1").arg(path);
         return false;
     }
-    if (VerifyLibrarySignature(name.toStdString()) != 1) {
+    // Check and load one open file: the path cannot be switched to another file in between.
+    const int fd = OpenLibraryForCheck(name.toStdString());
+    if (fd < 0) {
+        g_bindError = QStringLiteral("无法打开图片库 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (VerifyLibrarySignatureFd(fd) != 1) {
+        ::close(fd);
         g_bindError = QStringLiteral("图片库 %1 的签名校验失败").arg(path);
         return false;
     }
-    g_dll.Handle = ::dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+    const std::string byFd = "/proc/self/fd/" + std::to_string(fd);
+    g_dll.Handle = ::dlopen(byFd.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ::close(fd); // the loader keeps its own mapping
     if (!g_dll.Handle) {
         const char *reason = ::dlerror();
         g_bindError = QStringLiteral("无法打开图片库 %1：%2").arg(path, QString::fromLocal8Bit(reason ? reason : ""));

@@ -1,6 +1,7 @@
 #include "platform/WindowEndpoint.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -20,9 +21,6 @@
 namespace ostra {
 
 namespace {
-
-// Every request arrives whole right after the connect; a peer that stalls longer is dropped.
-constexpr int kServeReadTimeoutMs = 2000;
 
 void PutU32(char *p, uint32_t v) { qToLittleEndian<uint32_t>(v, p); }
 uint32_t GetU32(const char *p) { return qFromLittleEndian<uint32_t>(p); }
@@ -121,27 +119,6 @@ bool WriteAll(int fd, const char *p, size_t n, int64_t deadline)
             continue;
         }
         return false;
-    }
-    return true;
-}
-
-// Reads exactly n bytes unless the peer closes, fails or the deadline passes.
-bool ReadExactly(int fd, char *p, size_t n, int64_t deadline)
-{
-    while (n > 0) {
-        const ssize_t r = ::recv(fd, p, n, MSG_DONTWAIT);
-        if (r > 0) {
-            p += r;
-            n -= static_cast<size_t>(r);
-            continue;
-        }
-        if (r == 0) return false;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        const int64_t left = deadline - NowMs();
-        if (left <= 0) return false;
-        pollfd pfd{fd, POLLIN, 0};
-        ::poll(&pfd, 1, static_cast<int>(left));
     }
     return true;
 }
@@ -322,8 +299,11 @@ std::optional<int32_t> SendWindowMessage(WindowHandle target, uint32_t msg, uint
         if (left <= 0) return std::nullopt;
         // Also wake for requests to this thread's own endpoints and answer them in between.
         std::vector<pollfd> fds{{fd, POLLIN, 0}};
-        for (TWindowEndpoint *e : tThreadEndpoints)
-            if (!e->Serving()) fds.push_back({e->ListenFd(), POLLIN, 0});
+        for (TWindowEndpoint *e : tThreadEndpoints) {
+            if (e->Serving()) continue;
+            fds.push_back({e->ListenFd(), POLLIN, 0});
+            for (int pendingFd : e->PendingFds()) fds.push_back({pendingFd, POLLIN, 0});
+        }
         const int rc = ::poll(fds.data(), fds.size(), static_cast<int>(left));
         if (rc < 0 && errno != EINTR) return std::nullopt;
         if (rc <= 0) continue;
@@ -333,12 +313,13 @@ std::optional<int32_t> SendWindowMessage(WindowHandle target, uint32_t msg, uint
             if (r > 0) got += static_cast<size_t>(r);
             else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return std::nullopt;
         }
-        for (size_t i = 1; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) continue;
-            // Serve through the list again: a handler may have removed an endpoint meanwhile.
+        bool woken = false;
+        for (size_t i = 1; i < fds.size(); ++i) woken = woken || fds[i].revents != 0;
+        // Serve through the list again: a handler may have removed an endpoint meanwhile.
+        if (woken)
             for (TWindowEndpoint *e : std::vector<TWindowEndpoint *>(tThreadEndpoints))
-                if (e->ListenFd() == fds[i].fd) e->ServePending();
-        }
+                if (std::find(tThreadEndpoints.begin(), tThreadEndpoints.end(), e) != tThreadEndpoints.end())
+                    e->ServePending();
     }
     return DecodeEndpointAnswer(QByteArray(answer, sizeof answer));
 }
@@ -416,6 +397,9 @@ bool TWindowEndpoint::Register(const QString &className, Handler handler)
     handler_ = std::move(handler);
     notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { ServePending(); });
+    expiry_ = new QTimer(this);
+    expiry_->setInterval(250);
+    connect(expiry_, &QTimer::timeout, this, [this] { ServePending(); });
     tThreadEndpoints.push_back(this);
     return true;
 }
@@ -427,6 +411,10 @@ void TWindowEndpoint::Unregister()
                            tThreadEndpoints.end());
     delete notifier_;
     notifier_ = nullptr;
+    expiry_->stop();
+    expiry_->deleteLater(); // the handler that unregisters may run inside its signal
+    expiry_ = nullptr;
+    while (!pending_.empty()) Drop(pending_.size() - 1);
     ::unlink(indexPath_.toUtf8().constData());
     ::unlink(socketPath_.toUtf8().constData());
     ::close(listenFd_);
@@ -435,54 +423,140 @@ void TWindowEndpoint::Unregister()
     handler_ = nullptr;
 }
 
+// One accepted connection whose request is still arriving.
+struct TWindowEndpoint::TPendingRequest {
+    int Fd = -1;
+    QByteArray Bytes;
+    int64_t Deadline = 0;
+    std::optional<uint32_t> Length; // data length, once the header is in
+    QSocketNotifier *Notifier = nullptr;
+    bool Complete = false;
+};
+
+std::vector<int> TWindowEndpoint::PendingFds() const
+{
+    std::vector<int> fds;
+    for (const auto &p : pending_) fds.push_back(p->Fd);
+    return fds;
+}
+
 int TWindowEndpoint::ServePending()
 {
-    if (listenFd_ < 0 || serving_) return 0;
-    int served = 0;
+    if (listenFd_ < 0) return 0;
+    AcceptWaiting();
+    ReadPending();
+    DropExpired();
+    return serving_ ? 0 : AnswerComplete();
+}
+
+void TWindowEndpoint::AcceptWaiting()
+{
     for (;;) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        ServeOne(fd);
-        ::close(fd);
+        // Another user, or more stalled peers than we hold: closed without an answer.
+        if (!PeerIsSameUser(fd) || static_cast<int>(pending_.size()) >= kMaxPendingConnections) {
+            ::close(fd);
+            continue;
+        }
+        auto p = std::make_unique<TPendingRequest>();
+        p->Fd = fd;
+        p->Deadline = NowMs() + kRequestDeadlineMs;
+        p->Notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(p->Notifier, &QSocketNotifier::activated, this, [this] { ServePending(); });
+        pending_.push_back(std::move(p));
+    }
+    if (!pending_.empty() && expiry_ && !expiry_->isActive()) expiry_->start();
+}
+
+void TWindowEndpoint::ReadPending()
+{
+    for (size_t i = 0; i < pending_.size();) {
+        TPendingRequest &p = *pending_[i];
+        bool drop = false;
+        while (!p.Complete) {
+            const qsizetype want = p.Length ? kEndpointHeaderSize + static_cast<qsizetype>(*p.Length) : kEndpointHeaderSize;
+            const qsizetype have = p.Bytes.size();
+            p.Bytes.resize(want);
+            const ssize_t r = ::recv(p.Fd, p.Bytes.data() + have, static_cast<size_t>(want - have), MSG_DONTWAIT);
+            p.Bytes.resize(have + std::max<ssize_t>(r, 0));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            // A probe (IsWindow, FindWindow) closes without a byte; others close early or fail.
+            if (r <= 0) { drop = true; break; }
+            if (p.Bytes.size() < want) continue;
+            if (!p.Length) {
+                EndpointMessage header;
+                p.Length = DecodeEndpointHeader(p.Bytes, header);
+                if (!p.Length) { drop = true; break; } // not one of ours
+                if (*p.Length > 0) continue;
+            }
+            p.Complete = true;
+            p.Notifier->setEnabled(false);
+        }
+        if (drop) Drop(i);
+        else ++i;
+    }
+}
+
+void TWindowEndpoint::DropExpired()
+{
+    const int64_t now = NowMs();
+    for (size_t i = 0; i < pending_.size();) {
+        if (!pending_[i]->Complete && pending_[i]->Deadline <= now) Drop(i);
+        else ++i;
+    }
+    if (pending_.empty() && expiry_) expiry_->stop();
+}
+
+void TWindowEndpoint::Drop(size_t index)
+{
+    std::unique_ptr<TPendingRequest> p = std::move(pending_[index]);
+    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(index));
+    // Later: this may run inside that notifier's own signal.
+    p->Notifier->setEnabled(false);
+    p->Notifier->deleteLater();
+    ::close(p->Fd);
+}
+
+int TWindowEndpoint::AnswerComplete()
+{
+    int served = 0;
+    // One at a time; the handler may run a nested loop (serving_ keeps it from re-entering) or
+    // unregister this endpoint.
+    while (listenFd_ >= 0 && !serving_) {
+        const auto it = std::find_if(pending_.begin(), pending_.end(), [](const auto &p) { return p->Complete; });
+        if (it == pending_.end()) break;
+        std::unique_ptr<TPendingRequest> p = std::move(*it);
+        pending_.erase(it);
+        p->Notifier->deleteLater();
+        const auto m = DecodeEndpointRequest(p->Bytes);
+        if (m) Answer(p->Fd, *m);
+        ::close(p->Fd);
         ++served;
-        if (listenFd_ < 0) break; // the handler unregistered us
     }
     return served;
 }
 
-void TWindowEndpoint::ServeOne(int fd)
+void TWindowEndpoint::Answer(int fd, const EndpointMessage &m)
 {
-    if (!PeerIsSameUser(fd)) return;
-    const int64_t deadline = NowMs() + kServeReadTimeoutMs;
-    QByteArray header(kEndpointHeaderSize, '\0');
-    // A probe (IsWindow, FindWindow) connects and closes without a byte: nothing to do.
-    if (!ReadExactly(fd, header.data(), kEndpointHeaderSize, deadline)) return;
-    EndpointMessage m;
-    const auto length = DecodeEndpointHeader(header, m);
-    if (!length) return;
-    m.Data.resize(static_cast<qsizetype>(*length));
-    if (*length > 0 && !ReadExactly(fd, m.Data.data(), *length, deadline)) return;
-
     int32_t result = 0;
     if (handler_) {
-        // A handler may run a nested event loop (a message box); further requests wait in the
-        // backlog meanwhile instead of waking the loop over and over.
+        // A handler may run a nested event loop (a message box); requests that complete
+        // meanwhile wait for it to return.
         serving_ = true;
         if (notifier_) notifier_->setEnabled(false);
         Handler h = handler_; // the handler may unregister this endpoint
-        try {
-            result = h(m);
-        } catch (...) {
-            result = 0;
-        }
+        result = h(m);
         serving_ = false;
         if (notifier_) notifier_->setEnabled(true);
     }
+    // Eight bytes into an empty socket buffer: one try, never a wait on the peer.
     const QByteArray answer = EncodeEndpointAnswer(result);
-    WriteAll(fd, answer.constData(), static_cast<size_t>(answer.size()), NowMs() + kServeReadTimeoutMs);
+    WriteAll(fd, answer.constData(), static_cast<size_t>(answer.size()), NowMs());
 }
 
 } // namespace ostra

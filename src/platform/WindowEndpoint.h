@@ -11,9 +11,12 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace ostra {
 
@@ -72,8 +75,10 @@ std::optional<int32_t> SendWindowMessage(WindowHandle target, uint32_t msg, uint
 
 // ---- receiving ----
 
-// The receiving side of one window. Lives on the thread that created it; requests are read and
-// answered there, one at a time, in arrival order.
+// The receiving side of one window. Lives on the thread that created it; requests are handled
+// there, one at a time, in the order they arrive whole. Bytes are gathered without ever waiting
+// for a peer: a connection that stalls only holds one of a bounded number of slots until its
+// deadline, and the window thread goes on meanwhile.
 class TWindowEndpoint : public QObject {
     Q_OBJECT
 public:
@@ -89,11 +94,25 @@ public:
     int ListenFd() const { return listenFd_; }
     bool Serving() const { return serving_; } // inside the handler now
 
-    // Accepts and answers every connection that is waiting now; returns how many were served.
+    // Accepts waiting connections, reads what their peers have sent so far, and answers every
+    // request that is complete; never waits. Returns how many requests were handled.
     int ServePending();
+    // Connections accepted whose request is not complete yet (for tests and the wait in
+    // SendWindowMessage, which also watches them).
+    std::vector<int> PendingFds() const;
+
+    // Bounds on what peers can make us hold.
+    static constexpr int kMaxPendingConnections = 32;
+    static constexpr int kRequestDeadlineMs = 2000;
 
 private:
-    void ServeOne(int fd);
+    struct TPendingRequest;
+    void AcceptWaiting();
+    void ReadPending();
+    int AnswerComplete();
+    void DropExpired();
+    void Drop(size_t index);
+    void Answer(int fd, const EndpointMessage &m);
 
     int listenFd_ = -1;
     WindowHandle handle_ = 0;
@@ -101,6 +120,8 @@ private:
     QString indexPath_;
     Handler handler_;
     QSocketNotifier *notifier_ = nullptr;
+    QTimer *expiry_ = nullptr;
+    std::vector<std::unique_ptr<TPendingRequest>> pending_;
     bool serving_ = false;
 };
 

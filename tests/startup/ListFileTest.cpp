@@ -1,7 +1,9 @@
 // The archiver's list file: names between "[files]" and "[param]", parameters read bottom-up.
 #include "viewer/window/uViewListFile.h"
 
+#include "SpecialFiles.h"
 #include "TestFiles.h"
+#include "platform/BoundedRead.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -81,4 +83,37 @@ TEST(ListFile, ReadsTheUsualEncodings)
     }
     EXPECT_FALSE(ReadListFile(dir.File(QStringLiteral("missing"))).Valid);
     EXPECT_FALSE(ReadListFile(dir.Path()).Valid); // a folder
+}
+
+TEST(ListFile, RefusesSpecialFilesWithoutBlocking)
+{
+    test::TempFolder dir;
+    test::TFifo fifo(dir.File(QStringLiteral("list.txt")));
+    ASSERT_TRUE(fifo.Ok());
+    TListFile r;
+    r.Valid = true;
+    EXPECT_TRUE(test::RunWithin(std::chrono::seconds(3), [&] { r = ReadListFile(dir.File(QStringLiteral("list.txt"))); },
+                                [&] { fifo.Release(); }));
+    EXPECT_FALSE(r.Valid);
+    // A device whose size reads as 0 but never ends.
+    EXPECT_TRUE(ReadListFile(QStringLiteral("/dev/zero")).Files.isEmpty());
+    EXPECT_FALSE(ReadListFile(QStringLiteral("/dev/zero")).Valid);
+}
+
+TEST(ListFile, ReadsAtMostTheBound)
+{
+    QByteArray bytes;
+    test::TempFolder dir;
+    const QString small = dir.Write(QStringLiteral("small"), QByteArray("[files]\na.jpg\n[param]\ncurrent=0\nhandle=1\n"));
+    EXPECT_EQ(ReadRegularFileBounded(small, 1000, bytes), TBoundedRead::brOk);
+    EXPECT_TRUE(bytes.startsWith("[files]"));
+    EXPECT_EQ(ReadRegularFileBounded(small, 10, bytes), TBoundedRead::brTooLarge);
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_EQ(ReadRegularFileBounded(QStringLiteral("/dev/zero"), 10, bytes), TBoundedRead::brNotRegular);
+    EXPECT_EQ(ReadRegularFileBounded(dir.Path(), 10, bytes), TBoundedRead::brNotRegular);
+    EXPECT_EQ(ReadRegularFileBounded(dir.File(QStringLiteral("none")), 10, bytes), TBoundedRead::brMissing);
+    // /proc files read as size 0 and still have content: the bound is on what is read.
+    EXPECT_EQ(ReadRegularFileBounded(QStringLiteral("/proc/self/status"), 1 << 20, bytes), TBoundedRead::brOk);
+    EXPECT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(ReadRegularFileBounded(QStringLiteral("/proc/self/status"), 16, bytes), TBoundedRead::brTooLarge);
 }

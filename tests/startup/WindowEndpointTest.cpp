@@ -211,6 +211,76 @@ TEST_F(WindowEndpointTest, RequestsFromOtherThreadsWaitWhileAHandlerRunsANestedL
     EXPECT_EQ(deepest, 1); // never re-entered
 }
 
+TEST_F(WindowEndpointTest, StalledPeersNeitherBlockTheWindowNorPileUp)
+{
+    TWindowEndpoint endpoint;
+    ASSERT_TRUE(endpoint.Register(QStringLiteral("C"), [](const EndpointMessage &m) { return static_cast<int32_t>(m.DataKind); }));
+    const QByteArray path = (EndpointFolder() + QStringLiteral("w%1").arg(endpoint.Handle())).toUtf8();
+    auto connectRaw = [&] {
+        // Non-blocking: a full backlog must not hang the test, the window thread accepts.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        for (int tries = 0; ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 && tries < 100; ++tries) {
+            EXPECT_EQ(errno, EAGAIN);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return fd;
+    };
+    // Sixteen peers that send part of a header, or nothing, and then stall.
+    std::vector<int> stalled;
+    const QByteArray partial = EncodeEndpointRequest({WM_COPYDATA, 0, 1, QByteArray(100, 'x')}).left(30);
+    for (int i = 0; i < 16; ++i) {
+        stalled.push_back(connectRaw());
+        if (i % 2) ASSERT_EQ(::write(stalled.back(), partial.constData(), static_cast<size_t>(i)), i);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    // A request sent now is answered while they stall.
+    std::atomic<int> answer{-1};
+    std::atomic<qint64> took{-1};
+    std::thread sender([&] {
+        QElapsedTimer t;
+        t.start();
+        answer = SendWindowMessage(endpoint.Handle(), WM_COPYDATA, 0, 7, QByteArray(3000, 'a'), 10000).value_or(-2);
+        took = t.elapsed();
+    });
+    QElapsedTimer loop;
+    loop.start();
+    // The window thread never spends long in one step.
+    qint64 longestStep = 0;
+    while (answer < 0 && loop.elapsed() < 10000) {
+        QElapsedTimer step;
+        step.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        longestStep = std::max(longestStep, step.elapsed());
+        QThread::msleep(1);
+    }
+    sender.join();
+    EXPECT_EQ(answer, 7);
+    EXPECT_LT(took, 1000); // 16 x 2 s when requests were read with a wait
+    EXPECT_LT(longestStep, 100);
+
+    // Past their deadline the stalled peers are closed without an answer.
+    loop.restart();
+    while (loop.elapsed() < TWindowEndpoint::kRequestDeadlineMs + 800) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(endpoint.PendingFds().empty());
+    for (int fd : stalled) {
+        char buf[8];
+        EXPECT_EQ(::recv(fd, buf, sizeof buf, MSG_DONTWAIT), 0);
+        ::close(fd);
+    }
+    stalled.clear();
+
+    // More peers than the endpoint holds: the extra ones are closed at once.
+    for (int i = 0; i < TWindowEndpoint::kMaxPendingConnections + 4; ++i) stalled.push_back(connectRaw());
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    endpoint.ServePending();
+    EXPECT_EQ(static_cast<int>(endpoint.PendingFds().size()), TWindowEndpoint::kMaxPendingConnections);
+    for (int fd : stalled) ::close(fd);
+}
+
 TEST(EndpointWire, RequestRoundTripAndRejects)
 {
     const EndpointMessage m{WM_COPYDATA, 5, 2, QByteArray("abc")};

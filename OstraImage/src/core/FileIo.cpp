@@ -1,9 +1,14 @@
 #include "core/FileIo.h"
 
+#include "core/Abort.h"
+
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +23,8 @@ class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(Fd &&other) noexcept { std::swap(fd_, other.fd_); return *this; }
     int get() const { return fd_; }
     int release() { int f = fd_; fd_ = -1; return f; }
 private:
@@ -38,31 +45,119 @@ bool WriteAll(int fd, const uint8_t *data, size_t size)
     return true;
 }
 
+// Opens a regular file for reading. O_NONBLOCK keeps a FIFO or device named like a picture from
+// blocking the open; anything but a regular file is refused before a byte is read.
+Status OpenRegularFile(const std::string &path, Fd &fd, struct stat &st)
+{
+    fd = Fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) return Status::Fail(ErrorCode::OpenFailed, "无法打开文件：" + path + "（" + ErrnoText() + "）");
+    if (::fstat(fd.get(), &st) != 0) return Status::Fail(ErrorCode::OpenFailed, "无法读取文件：" + path + "（" + ErrnoText() + "）");
+    if (!S_ISREG(st.st_mode)) return Status::Fail(ErrorCode::OpenFailed, "不是普通文件（可能是管道或设备）：" + path);
+    return Status::Ok();
+}
+
+// Mappings that a SIGBUS may hit when their file is shortened under them. The handler puts a page
+// of zeros over the faulting page and marks the mapping, so the reader sees zeros and the loader
+// reports the file as changed instead of the process dying.
+struct GuardSlot {
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<uintptr_t> end{0};
+    std::atomic<bool> hit{false};
+};
+constexpr int kGuardSlots = 256;
+GuardSlot g_guards[kGuardSlots];
+struct sigaction g_previousBus {};
+std::once_flag g_busInstalled;
+
+void OnBus(int sig, siginfo_t *info, void *context)
+{
+    const uintptr_t addr = reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr);
+    for (GuardSlot &slot : g_guards) {
+        const uintptr_t b = slot.begin.load(std::memory_order_acquire);
+        if (b == 0 || addr < b || addr >= slot.end.load(std::memory_order_acquire)) continue;
+        const uintptr_t page = addr & ~(static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
+        void *z = ::mmap(reinterpret_cast<void *>(page), static_cast<size_t>(::sysconf(_SC_PAGESIZE)), PROT_READ,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (z == MAP_FAILED) break;
+        slot.hit.store(true, std::memory_order_release);
+        return;
+    }
+    // Not ours: behave as before we were installed.
+    if (g_previousBus.sa_flags & SA_SIGINFO) {
+        if (g_previousBus.sa_sigaction) { g_previousBus.sa_sigaction(sig, info, context); return; }
+    } else if (g_previousBus.sa_handler != SIG_DFL && g_previousBus.sa_handler != SIG_IGN) {
+        g_previousBus.sa_handler(sig);
+        return;
+    }
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void InstallBusGuard()
+{
+    std::call_once(g_busInstalled, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = OnBus;
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGBUS, &sa, &g_previousBus);
+    });
+}
+
+int ClaimGuard(const void *data, size_t size)
+{
+    const uintptr_t b = reinterpret_cast<uintptr_t>(data);
+    for (int i = 0; i < kGuardSlots; ++i) {
+        uintptr_t expected = 0;
+        g_guards[i].hit.store(false, std::memory_order_relaxed);
+        g_guards[i].end.store(b + size, std::memory_order_release);
+        if (g_guards[i].begin.compare_exchange_strong(expected, b, std::memory_order_acq_rel)) return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 MappedFile::~MappedFile()
 {
+    if (guard_ >= 0) g_guards[guard_].begin.store(0, std::memory_order_release);
     if (mapping_) ::munmap(mapping_, size_);
+}
+
+bool MappedFile::Shrunk() const
+{
+    if (guard_ < 0) return false;
+    return g_guards[guard_].hit.load(std::memory_order_acquire);
+}
+
+Status MappedFile::ShrunkError(const std::string &path)
+{
+    return Status::Fail(ErrorCode::Corrupt, "文件在读取时被改动（变短了）：" + path);
 }
 
 Status MappedFile::Open(const std::string &path)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return Status::Fail(ErrorCode::OpenFailed, "无法打开文件：" + path + "（" + ErrnoText() + "）");
+    Fd fd(-1);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return Status::Fail(ErrorCode::OpenFailed, "无法读取文件：" + path + "（" + ErrnoText() + "）");
-    if (!S_ISREG(st.st_mode)) return Status::Fail(ErrorCode::OpenFailed, "不是普通文件：" + path);
+    Status opened = OpenRegularFile(path, fd, st);
+    if (!opened) return opened;
     if (st.st_size == 0) return Status::Fail(ErrorCode::Corrupt, "文件是空的：" + path);
     size_ = static_cast<size_t>(st.st_size);
+    InstallBusGuard();
     void *m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (m != MAP_FAILED) {
-        mapping_ = m;
-        data_ = static_cast<const uint8_t *>(m);
-        return Status::Ok();
+        const int guard = ClaimGuard(m, size_);
+        if (guard >= 0) {
+            mapping_ = m;
+            guard_ = guard;
+            data_ = static_cast<const uint8_t *>(m);
+            return Status::Ok();
+        }
+        ::munmap(m, size_); // every guard taken: read instead
     }
     // Some file systems cannot map; read instead.
     std::vector<uint8_t> bytes;
-    Status s = ReadWholeFile(path, bytes);
+    Status s = ReadOpenFile(fd.get(), path, bytes);
     if (!s) return s;
     copy_ = std::move(bytes);
     data_ = copy_.data();
@@ -72,12 +167,20 @@ Status MappedFile::Open(const std::string &path)
 
 Status ReadWholeFile(const std::string &path, std::vector<uint8_t> &out)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return Status::Fail(ErrorCode::OpenFailed, "无法打开文件：" + path + "（" + ErrnoText() + "）");
+    Fd fd(-1);
+    struct stat st {};
+    Status opened = OpenRegularFile(path, fd, st);
+    if (!opened) return opened;
+    return ReadOpenFile(fd.get(), path, out);
+}
+
+Status ReadOpenFile(int fd, const std::string &path, std::vector<uint8_t> &out)
+{
     out.clear();
     uint8_t buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (AbortRequested()) return Status::Fail(ErrorCode::Aborted, "已取消");
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Status::Fail(ErrorCode::OpenFailed, "无法读取文件：" + path + "（" + ErrnoText() + "）");

@@ -8,7 +8,10 @@
 
 namespace oimg {
 
-// A read-only view of a whole file: mapped when possible, read into memory otherwise.
+// A read-only view of a whole regular file: mapped when possible, read into memory otherwise.
+// Special files (FIFOs, devices) are refused without blocking. When the file is shortened while
+// mapped, the pages past its new end read as zeros and Shrunk() turns true: callers that read the
+// view must then treat the result as a failed read.
 class MappedFile {
 public:
     MappedFile() = default;
@@ -18,11 +21,15 @@ public:
 
     Status Open(const std::string &path);
     ByteView View() const { return {data_, size_}; }
+    bool Shrunk() const;
+    // The failure to report when Shrunk() is true.
+    static Status ShrunkError(const std::string &path);
 
 private:
     const uint8_t *data_ = nullptr;
     size_t size_ = 0;
     void *mapping_ = nullptr;
+    int guard_ = -1;
     std::vector<uint8_t> copy_;
 };
 
@@ -36,6 +43,9 @@ struct ReplaceOptions {
 Status ReplaceFileAtomically(const std::string &path, const uint8_t *data, size_t size,
                              const ReplaceOptions &options = {});
 
+// Reads a whole regular file (special files are refused without blocking).
 Status ReadWholeFile(const std::string &path, std::vector<uint8_t> &out);
+// Reads an open file from its current position to its end.
+Status ReadOpenFile(int fd, const std::string &path, std::vector<uint8_t> &out);
 
 } // namespace oimg

@@ -52,6 +52,11 @@ Status CheckDimensions(int64_t width, int64_t height);
 // The pixel limit in force: kMaxPixels unless lowered (fuzzers lower it to stay within memory).
 uint64_t MaxPixels();
 void SetMaxPixels(uint64_t limit);
+// Working memory a reader may take beside the target bitmap (whole-image coefficient buffers and
+// the like): less when the caller asked for a reduced picture, so a thumbnail of a file that only
+// claims a huge size fails fast instead of taking gigabytes.
+struct DecodeRequest;
+uint64_t WorkingMemoryLimit(const DecodeRequest &request);
 
 // Where a reader puts the picture: Begin gives storage for width x height 24-bit BGR rows (top
 // to bottom) and the distance between rows, or null (the reader then fails with OutOfMemory).

@@ -11,6 +11,13 @@ std::atomic<uint64_t> g_maxPixels{kMaxPixels};
 uint64_t MaxPixels() { return g_maxPixels.load(std::memory_order_relaxed); }
 void SetMaxPixels(uint64_t limit) { g_maxPixels.store(limit ? limit : kMaxPixels, std::memory_order_relaxed); }
 
+uint64_t WorkingMemoryLimit(const DecodeRequest &request)
+{
+    constexpr uint64_t kFull = 768ull << 20;
+    constexpr uint64_t kReduced = 256ull << 20;
+    return request.maxWidth > 0 || request.maxHeight > 0 ? kReduced : kFull;
+}
+
 Status CheckDimensions(int64_t width, int64_t height)
 {
     if (width <= 0 || height <= 0)

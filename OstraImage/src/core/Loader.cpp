@@ -188,7 +188,9 @@ Status LoadPicture(const std::string &path, const LoadRequest &request, const Os
     MappedFile file;
     Status s = file.Open(path);
     if (!s) return s;
-    return LoadPictureBytes(file.View(), code, request, sink, result);
+    s = LoadPictureBytes(file.View(), code, request, sink, result);
+    if (file.Shrunk()) return MappedFile::ShrunkError(path);
+    return s;
 }
 
 } // namespace oimg

@@ -231,14 +231,17 @@ bool GpsToDecimal(double d, double m, double s, char ref, bool latitude, std::st
 
 Status ReadExifText(const std::string &path, std::string &text, GpsPosition &gps)
 {
-    InitMetadata();
-    try {
-        return FromImage(Exiv2::ImageFactory::open(path), text, gps);
-    } catch (const std::exception &e) {
+    // Through our own view of the file: a FIFO is refused without blocking and a file shortened
+    // meanwhile is an error, not a signal.
+    MappedFile file;
+    if (Status o = file.Open(path); !o) return o;
+    Status s = ReadExifTextFromBytes(file.View().data, file.View().size, text, gps);
+    if (file.Shrunk()) {
         text.clear();
         gps = GpsPosition{};
-        return Status::Fail(ErrorCode::UnknownFormat, std::string("无法读取 EXIF 信息：") + e.what());
+        return MappedFile::ShrunkError(path);
     }
+    return s;
 }
 
 Status ReadExifTextFromBytes(const uint8_t *data, size_t size, std::string &text, GpsPosition &gps)
@@ -304,6 +307,7 @@ Status ReadRawExifText(const std::string &path, std::string &text, GpsPosition &
             lines.Add("GPS经度", lon);
         }
     }
+    if (file.Shrunk()) return MappedFile::ShrunkError(path);
     text = std::move(lines.Text());
     return Status::Ok();
 }

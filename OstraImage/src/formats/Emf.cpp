@@ -116,7 +116,9 @@ Status DecodeEmf(ByteView file, const DecodeRequest &request, Target &target, De
     std::vector<MetaObject> objects(Le16(all.At(56)));
     MetaShapeBudget shapeBudget;
     uint64_t pos = 0;
+    uint32_t records = 0;
     while (all.Has(pos, 8)) {
+        if ((++records & 1023) == 0 && target.Aborted()) return Fail(ErrorCode::Aborted, kName, "decoding was cancelled");
         const uint32_t type = Le32(all.At(pos)), size = Le32(all.At(pos + 4));
         if (size < 8 || !all.Has(pos, size)) return Corrupt(kName, "a record runs past the end of the file");
         const Bytes rec = all.Slice(static_cast<size_t>(pos), size);

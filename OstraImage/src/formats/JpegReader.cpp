@@ -2,6 +2,7 @@
 // target in BGR order, CMYK converted here.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/Abort.h"
@@ -10,6 +11,8 @@
 #include "core/Loader.h"
 #include "core/Orientation.h"
 #include "formats/JpegCommon.h"
+
+#include <jerror.h>
 #include "formats/OwnFormats.h"
 
 namespace oimg {
@@ -31,6 +34,71 @@ void ProgressMonitor(j_common_ptr cinfo)
         p->err->aborted = true;
         std::longjmp(p->err->jump, 1);
     }
+}
+
+// The file handed to libjpeg a megabyte at a time, asking for an abort between pieces: libjpeg
+// skips garbage between markers without calling the progress monitor, so a huge file of zeros
+// after a JPEG header would otherwise be scanned to its end.
+struct ChunkSource {
+    jpeg_source_mgr pub;
+    const uint8_t *data;
+    size_t size;
+    size_t pos;
+    Target *target;
+    jpeg::ErrorManager *err;
+};
+constexpr size_t kSourceChunk = 1 << 20;
+
+boolean FillChunk(j_decompress_ptr cinfo)
+{
+    auto *src = reinterpret_cast<ChunkSource *>(cinfo->src);
+    if (src->target->Aborted()) {
+        src->err->aborted = true;
+        std::longjmp(src->err->jump, 1);
+    }
+    if (src->pos >= src->size) {
+        // As jpeg_mem_src does: a truncated file ends in a made-up EOI, with a warning.
+        static const JOCTET kEoi[2] = {0xFF, JPEG_EOI};
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = kEoi;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    const size_t n = std::min(kSourceChunk, src->size - src->pos);
+    src->pub.next_input_byte = src->data + src->pos;
+    src->pub.bytes_in_buffer = n;
+    src->pos += n;
+    return TRUE;
+}
+
+void SkipChunk(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0) return;
+    jpeg_source_mgr *src = cinfo->src;
+    while (static_cast<size_t>(count) > src->bytes_in_buffer) {
+        count -= static_cast<long>(src->bytes_in_buffer);
+        FillChunk(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void NoSourceAction(j_decompress_ptr) {}
+
+void UseChunkSource(jpeg_decompress_struct &cinfo, ChunkSource &src, ByteView file, Target &target,
+                    jpeg::ErrorManager &err)
+{
+    src = ChunkSource{};
+    src.data = file.data;
+    src.size = file.size;
+    src.target = &target;
+    src.err = &err;
+    src.pub.init_source = NoSourceAction;
+    src.pub.fill_input_buffer = FillChunk;
+    src.pub.skip_input_data = SkipChunk;
+    src.pub.resync_to_restart = jpeg_resync_to_restart;
+    src.pub.term_source = NoSourceAction;
+    cinfo.src = &src.pub;
 }
 
 // The largest DCT reduction (1/8, 1/4, 1/2, 1: the ones with fast paths) whose result still
@@ -55,18 +123,24 @@ struct CmykRow {
 };
 
 Status DecodeJpegInner(ByteView file, const DecodeRequest &request, Target &target, DecodeInfo &info,
-                       jpeg_decompress_struct &cinfo, jpeg::ErrorManager &err, Progress &progress, CmykRow &cmyk,
-                       Status &late)
+                       jpeg_decompress_struct &cinfo, jpeg::ErrorManager &err, Progress &progress,
+                       ChunkSource &source, CmykRow &cmyk, Status &late)
 {
     if (setjmp(err.jump)) {
         if (err.aborted) return Status::Fail(ErrorCode::Aborted, "已取消");
         if (!late.ok()) return late;
+        if (err.pub.msg_code == JERR_NO_BACKING_STORE)
+            return Status::Fail(ErrorCode::TooLarge, "图片解码所需的内存超出上限（" + std::to_string(info.width) + "×" +
+                                                         std::to_string(info.height) + "）");
         return Status::Fail(ErrorCode::Corrupt, std::string("JPEG 数据损坏：") + err.message);
     }
     jpeg_create_decompress(&cinfo);
+    // Progressive and multi-scan files buffer every coefficient of the whole picture, whatever the
+    // scale asked for; past this limit libjpeg fails with JERR_NO_BACKING_STORE before allocating.
+    cinfo.mem->max_memory_to_use = static_cast<long>(WorkingMemoryLimit(request));
     progress.pub.progress_monitor = ProgressMonitor;
     cinfo.progress = &progress.pub;
-    jpeg_mem_src(&cinfo, file.data, static_cast<unsigned long>(file.size));
+    UseChunkSource(cinfo, source, file, target, err);
     jpeg_read_header(&cinfo, TRUE);
 
     info.frameCount = 1;
@@ -147,8 +221,9 @@ Status DecodeJpeg(ByteView file, const DecodeRequest &request, Target &target, D
     progress.target = &target;
     progress.err = &err;
     CmykRow cmyk;
+    ChunkSource source{};
     Status late;
-    Status s = DecodeJpegInner(file, request, target, info, cinfo, err, progress, cmyk, late);
+    Status s = DecodeJpegInner(file, request, target, info, cinfo, err, progress, source, cmyk, late);
     jpeg_destroy_decompress(&cinfo);
     return s;
 }

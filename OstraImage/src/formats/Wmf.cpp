@@ -99,7 +99,10 @@ Status DecodeWmf(ByteView file, const DecodeRequest &request, Target &target, De
     std::vector<PendingBlit> pending;
     bool sawWindowExt = false;
     double firstExtX = 0, firstExtY = 0;
+    size_t firstFree = 0;
+    uint32_t records = 0;
     while (all.Has(pos, 6)) {
+        if ((++records & 1023) == 0 && target.Aborted()) return Fail(ErrorCode::Aborted, kName, "decoding was cancelled");
         const uint64_t words = Le32(all.At(pos));
         const uint16_t function = Le16(all.At(pos + 4));
         if (words < 3 || !all.Has(pos, words * 2)) return Corrupt(kName, "a record runs past the end of the file");
@@ -129,10 +132,12 @@ Status DecodeWmf(ByteView file, const DecodeRequest &request, Target &target, De
             for (size_t i = 0; i < count; ++i) ring[i] = MetaPoint{double(p16(at + 2 * i)), double(p16(at + 2 * i + 1))};
             return true;
         };
+        // The lowest empty slot, as the format wants; every slot below firstFree is taken, so a
+        // file of many create records does not rescan the whole table each time.
         auto create = [&](MetaObject object) {
-            for (MetaObject &slot : objects)
-                if (slot.kind == MetaObject::Empty) {
-                    slot = object;
+            for (; firstFree < objects.size(); ++firstFree)
+                if (objects[firstFree].kind == MetaObject::Empty) {
+                    objects[firstFree++] = object;
                     return true;
                 }
             return false;
@@ -166,6 +171,7 @@ Status DecodeWmf(ByteView file, const DecodeRequest &request, Target &target, De
             if (index >= objects.size()) return badIndex();
             if (function == kMetaDeleteObject) {
                 objects[index] = MetaObject{};
+                firstFree = std::min(firstFree, index);
             } else {
                 if (objects[index].kind == MetaObject::Empty) return badIndex();
                 paint.Select(objects[index]);

@@ -2,7 +2,7 @@
 
 #include "settings/rkQuickIniText.h"
 
-#include <QFile>
+#include "platform/BoundedRead.h"
 
 namespace ostra {
 
@@ -57,9 +57,9 @@ QStringList LoadListFileLines(const QString &path)
 {
     // A list of names is small; anything this large is not one.
     constexpr qint64 kMaxListFileBytes = 64 * 1024 * 1024;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxListFileBytes) return {};
-    return quickini::SplitLines(quickini::DecodeText(f.readAll()));
+    QByteArray bytes;
+    if (ReadRegularFileBounded(path, kMaxListFileBytes, bytes) != TBoundedRead::brOk) return {};
+    return quickini::SplitLines(quickini::DecodeText(bytes));
 }
 
 TListFile ReadListFile(const QString &path) { return ParseListFile(LoadListFileLines(path)); }
