@@ -17,6 +17,8 @@
 #include "slideshow/uSlideShowInstall.h"
 #include "viewer/commands/uViewCommands.h"
 #include "viewer/exif/uViewExifHost.h"
+#include "viewer/frames/uMirelFrmFlashLoader.h"
+#include "viewer/frames/uViewFramePlayer.h"
 #include "viewer/window/uViewHandOff.h"
 #include "viewer/input/uViewInput.h"
 #include "viewer/window/uViewListFile.h"
@@ -197,6 +199,8 @@ void TfmView::CreateComponents()
     CreateMenu();
     InstallExifPanel(*this); // after the menus: the panel takes their EXIF items
     InstallSlideShow(*this);
+    InstallFramePlayer(*this);
+    InstallFlashFrame(*this);
 }
 
 void TfmView::CreateMenu()
