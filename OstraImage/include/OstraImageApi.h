@@ -103,7 +103,8 @@ OSTRA_API OstraBool ReadImageThumb(OstraBitmapSink *bitmap, const OstraChar *fil
 OSTRA_API void FreeBmp(void *handle);
 OSTRA_API OstraBool MyGetRawExifInfo2(OstraTextSink *text, const OstraChar *fileName,
                                       OstraGpsInfo *gps);
-OSTRA_API int32_t MyFindFileFormat(const OstraChar *fileName); /* format code 0..20 by content */
+/* The format code (OstraFormats.h) of the reader the content selects; 0 when none does. */
+OSTRA_API int32_t MyFindFileFormat(const OstraChar *fileName);
 
 /* Why the last call on this thread failed, as UTF-8 text; returns its length (without the NUL),
  * copying at most size - 1 bytes. */

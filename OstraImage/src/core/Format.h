@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OstraFormats.h"
 #include "OstraImageApi.h"
 
 namespace oimg {
@@ -84,7 +85,7 @@ struct DecodeInfo {
 
 struct Reader {
     const char *name;  // "JPEG", "PCX", ...
-    int formatCode;    // the program's format code (0..20) this reader serves
+    int formatCode;    // the format code (ostra::TImageFormat) this reader serves
     // True when the first bytes are this format's. `size` may be smaller than the file.
     bool (*Sniff)(const uint8_t *data, size_t size);
     Status (*Decode)(ByteView file, const DecodeRequest &request, Target &target, DecodeInfo &info);

@@ -134,7 +134,7 @@ Status LoadPictureBytes(ByteView bytes, int extensionCode, const LoadRequest &re
                         LoadResult &result)
 {
     result = LoadResult{};
-    if (extensionCode == kFmtSwf) return Status::Fail(ErrorCode::Unsupported, "Flash 动画不作为图片解码");
+    if (extensionCode == ostra::imfFlash) return Status::Fail(ErrorCode::Unsupported, "Flash 动画不作为图片解码");
     if (!bytes.data || bytes.size == 0) return Status::Fail(ErrorCode::Corrupt, "文件是空的");
     if (request.frameIndex < 0) return Status::Fail(ErrorCode::NoSuchFrame, "帧序号无效");
     const std::vector<const Reader *> readers = CandidateReaders(bytes.data, bytes.size, extensionCode);
@@ -184,7 +184,7 @@ Status LoadPicture(const std::string &path, const LoadRequest &request, const Os
 {
     result = LoadResult{};
     const int code = FormatCodeForPath(path);
-    if (code == kFmtSwf) return Status::Fail(ErrorCode::Unsupported, "Flash 动画不作为图片解码");
+    if (code == ostra::imfFlash) return Status::Fail(ErrorCode::Unsupported, "Flash 动画不作为图片解码");
     MappedFile file;
     Status s = file.Open(path);
     if (!s) return s;

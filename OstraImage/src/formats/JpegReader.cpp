@@ -155,6 +155,6 @@ Status DecodeJpeg(ByteView file, const DecodeRequest &request, Target &target, D
 
 } // namespace
 
-extern const Reader kJpegReader = {"JPEG", kFmtJpeg, SniffJpeg, DecodeJpeg};
+extern const Reader kJpegReader = {"JPEG", ostra::imfJpeg, SniffJpeg, DecodeJpeg};
 
 } // namespace oimg

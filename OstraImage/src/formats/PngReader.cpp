@@ -119,6 +119,6 @@ Status DecodePng(ByteView file, const DecodeRequest &request, Target &target, De
 
 } // namespace
 
-extern const Reader kPngReader = {"PNG", kFmtPng, SniffPng, DecodePng};
+extern const Reader kPngReader = {"PNG", ostra::imfPng, SniffPng, DecodePng};
 
 } // namespace oimg

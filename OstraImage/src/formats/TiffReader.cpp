@@ -241,6 +241,6 @@ Status DecodeTiff(ByteView file, const DecodeRequest &request, Target &target, D
 
 } // namespace
 
-extern const Reader kTiffReader = {"TIFF", kFmtTiff, SniffTiff, DecodeTiff};
+extern const Reader kTiffReader = {"TIFF", ostra::imfTiff, SniffTiff, DecodeTiff};
 
 } // namespace oimg
