@@ -31,12 +31,22 @@ enum TImageFormat : int {
     imfEmf = 18,
     imfIco = 19,
     imfFlash = 20, // shown by the program's Flash frame, never decoded
+    imfWebp = 21,
+    imfHeif = 22,
+    imfAvif = 23,
+    imfJxl = 24,
+    imfQoi = 25,
+    imfApng = 26, // ".apng"; an animated ".png" keeps imfPng
 };
 
 struct TImageFormatRow {
     TImageFormat Format;
     std::string_view Extensions; // lower-case, each with its dot, separated by single spaces
     bool CanSave;                // the save command may write this format
+    // Formats added after the first twenty have no fixed open-dialog text: theirs is made from
+    // this name and the extensions; Common ones also join the dialog's first, default filter.
+    std::string_view FilterName = {};
+    bool Common = false;
 };
 
 // In lookup order: the first row listing an extension wins. ".raw" is only in the last row.
@@ -60,6 +70,12 @@ inline constexpr std::array kImageFormats{
     TImageFormatRow{imfPsp, ".psp", false},
     TImageFormatRow{imfDcx, ".dcx", false},
     TImageFormatRow{imfFlash, ".swf", false},
+    TImageFormatRow{imfWebp, ".webp", false, "WebP 图片", true},
+    TImageFormatRow{imfHeif, ".heic .heif .hif", false, "HEIF 图片", true},
+    TImageFormatRow{imfAvif, ".avif", false, "AVIF 图片", true},
+    TImageFormatRow{imfJxl, ".jxl", false, "JPEG XL 图片", true},
+    TImageFormatRow{imfQoi, ".qoi", false, "QOI 图片", false},
+    TImageFormatRow{imfApng, ".apng", false, "APNG 动画", false},
     TImageFormatRow{imfRaw,
                     ".crw .cr2 .srf .sr2 .arw .nef .nrw .mrw .orf .pef .dng .raf .raw .dcr .kdc "
                     ".o32 .bay .x3f .rw2 .erf .mef .mos .fff .cs1 .3fr",

@@ -21,9 +21,39 @@ bool CanSaveFormat(const std::string &fileName)
 
 bool CanSaveFormat(const QString &fileName) { return CanSaveFormat(fileName.toStdString()); }
 
+namespace {
+
+// "*.a;*.b" from a row's ".a .b".
+QString PatternsOf(const TImageFormatRow &row)
+{
+    QString out;
+    for (const QString &ext : QString::fromUtf8(row.Extensions.data(), qsizetype(row.Extensions.size())).split(' ')) {
+        if (!out.isEmpty()) out += QLatin1Char(';');
+        out += QLatin1Char('*') + ext;
+    }
+    return out;
+}
+
+// The designed filters, then the formats added to the table since: their patterns join the
+// first (default) filter when common, and each gets an entry of its own at the end.
+QList<TFilterEntry> BuildOpenFilterEntries(QList<TFilterEntry> designed)
+{
+    for (const TImageFormatRow &row : kImageFormats) {
+        if (row.FilterName.empty()) continue;
+        const QString patterns = PatternsOf(row);
+        if (row.Common) designed[0].Patterns += QLatin1Char(';') + patterns;
+        designed.append({QString::fromUtf8(row.FilterName.data(), qsizetype(row.FilterName.size())) +
+                             QLatin1Char('(') + patterns + QLatin1Char(')'),
+                         patterns});
+    }
+    return designed;
+}
+
+} // namespace
+
 const QList<TFilterEntry> &OpenFilterEntries()
 {
-    static const QList<TFilterEntry> entries = {
+    static const QList<TFilterEntry> entries = BuildOpenFilterEntries({
         {QStringLiteral("常用图片格式"),
          "*.bmp;*.dib;*.rle;*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.thm;*.tbi;*.gif;*.png;*.tif;*.tiff;"
          "*.fax;*.g3f;*.g3n;*.swf;*.psd;*.pdd"},
@@ -64,7 +94,7 @@ const QList<TFilterEntry> &OpenFilterEntries()
         {QStringLiteral("Windows图标(*.ico)"), "*.ico"},
         {QStringLiteral("鼠标文件(*.cur)"), "*.cur"},
         {QStringLiteral("Wireless BMP(*.wbmp;*.wbm)"), "*.wbmp;*.wbm"},
-    };
+    });
     return entries;
 }
 

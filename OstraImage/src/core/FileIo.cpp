@@ -14,6 +14,13 @@ namespace {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// Why open() failed: a missing file is told apart from one that cannot be read.
+Status OpenFailure(const std::string &path)
+{
+    if (errno == ENOENT || errno == ENOTDIR) return Status::Fail(ErrorCode::NotFound, "文件不存在：" + path);
+    return Status::Fail(ErrorCode::OpenFailed, "无法打开文件：" + path + "（" + ErrnoText() + "）");
+}
+
 class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -48,7 +55,7 @@ MappedFile::~MappedFile()
 Status MappedFile::Open(const std::string &path)
 {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return Status::Fail(ErrorCode::OpenFailed, "无法打开文件：" + path + "（" + ErrnoText() + "）");
+    if (fd.get() < 0) return OpenFailure(path);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Status::Fail(ErrorCode::OpenFailed, "无法读取文件：" + path + "（" + ErrnoText() + "）");
     if (!S_ISREG(st.st_mode)) return Status::Fail(ErrorCode::OpenFailed, "不是普通文件：" + path);
@@ -73,7 +80,7 @@ Status MappedFile::Open(const std::string &path)
 Status ReadWholeFile(const std::string &path, std::vector<uint8_t> &out)
 {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return Status::Fail(ErrorCode::OpenFailed, "无法打开文件：" + path + "（" + ErrnoText() + "）");
+    if (fd.get() < 0) return OpenFailure(path);
     out.clear();
     uint8_t buffer[65536];
     for (;;) {

@@ -24,6 +24,8 @@ enum class ErrorCode {
     NoSuchFrame,   // frame index beyond the frame count
     WriteFailed,   // the target cannot be written
     BadArgument,
+    NotFound,      // the file does not exist
+    Truncated,     // the file ends before the picture does
 };
 
 // An outcome with a reason a caller or a test can read.
@@ -81,6 +83,7 @@ struct DecodeInfo {
     int width = 0;  // stored size of the frame (before any reduction, before orientation)
     int height = 0;
     int orientation = 1; // EXIF orientation 1..8 the pixels still need; 1 = already upright
+    std::vector<uint8_t> iccProfile; // the pixels' colour space when the file embeds one (RGB)
 };
 
 struct Reader {

@@ -6,6 +6,7 @@
 
 #include "AreaResample.h"
 #include "core/Abort.h"
+#include "core/ColorManagement.h"
 #include "core/FileIo.h"
 #include "core/FormatCodes.h"
 #include "core/Orientation.h"
@@ -71,6 +72,7 @@ public:
         result.bitmapHeight = finalH_;
         if (direct_) {
             ApplyOrientationInPlace(direct_, w_, h_, directStride_, orientation_);
+            ManageColour(direct_, w_, h_, directStride_);
             return Status::Ok();
         }
         if (!temp_) return Status::Fail(ErrorCode::OutOfMemory, "内存不足");
@@ -94,7 +96,14 @@ public:
             ostra::AreaResample24(src, w_, h_, srcStride, out, finalW_, finalH_, stride);
         else
             ApplyOrientation(src, rw, rh, srcStride, out, stride, orientation_);
+        ManageColour(out, finalW_, finalH_, stride);
         return Status::Ok();
+    }
+
+    // On the final (reduced) picture, so the cost follows the shown size.
+    void ManageColour(uint8_t *bits, int w, int h, int stride)
+    {
+        if (ColorManagementEnabled()) ConvertToSrgb(info_.iccProfile, bits, w, h, stride);
     }
 
     bool Refused() const { return refused_; }

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "core/FileIo.h"
+#include "formats/HeifExif.h"
 #include "exif/Metadata.h"
 
 namespace oimg {
@@ -229,12 +230,29 @@ bool GpsToDecimal(double d, double m, double s, char ref, bool latitude, std::st
     return true;
 }
 
+namespace {
+
+// HEIF and AVIF files whose EXIF item Exiv2 does not reach: the block through libheif's parser.
+Status FromHeifExif(const std::string &path, std::string &text, GpsPosition &gps)
+{
+    MappedFile file;
+    std::vector<uint8_t> tiff;
+    if (!file.Open(path) || !IsHeifContainer(file.View().data, file.View().size) || !ReadHeifExif(file.View(), tiff))
+        return Status::Ok(); // no EXIF
+    return ReadExifTextFromBytes(tiff.data(), tiff.size(), text, gps);
+}
+
+} // namespace
+
 Status ReadExifText(const std::string &path, std::string &text, GpsPosition &gps)
 {
     InitMetadata();
     try {
-        return FromImage(Exiv2::ImageFactory::open(path), text, gps);
+        Status s = FromImage(Exiv2::ImageFactory::open(path), text, gps);
+        if (s.ok() && text.empty()) return FromHeifExif(path, text, gps);
+        return s;
     } catch (const std::exception &e) {
+        if (FromHeifExif(path, text, gps) && !text.empty()) return Status::Ok();
         text.clear();
         gps = GpsPosition{};
         return Status::Fail(ErrorCode::UnknownFormat, std::string("无法读取 EXIF 信息：") + e.what());

@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo: scaled DCT decoding for reduced views, rows straight into the
 // target in BGR order, CMYK converted here.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -67,7 +68,14 @@ Status DecodeJpegInner(ByteView file, const DecodeRequest &request, Target &targ
     progress.pub.progress_monitor = ProgressMonitor;
     cinfo.progress = &progress.pub;
     jpeg_mem_src(&cinfo, file.data, static_cast<unsigned long>(file.size));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF); // ICC profile chunks
     jpeg_read_header(&cinfo, TRUE);
+    JOCTET *icc = nullptr;
+    unsigned int iccLength = 0;
+    if (jpeg_read_icc_profile(&cinfo, &icc, &iccLength) && icc) {
+        info.iccProfile.assign(icc, icc + iccLength);
+        std::free(icc);
+    }
 
     info.frameCount = 1;
     info.width = static_cast<int>(cinfo.image_width);

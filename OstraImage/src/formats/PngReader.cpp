@@ -22,12 +22,16 @@ struct Reading {
     size_t pos = 0;
     char message[256] = {};
     bool aborted = false;
+    bool truncated = false;
 };
 
 void ReadBytes(png_structp png, png_bytep out, png_size_t length)
 {
     auto *r = static_cast<Reading *>(png_get_io_ptr(png));
-    if (length > r->file.size - r->pos) png_error(png, "文件在数据结束前中断");
+    if (length > r->file.size - r->pos) {
+        r->truncated = true;
+        png_error(png, "文件在数据结束前中断");
+    }
     std::memcpy(out, r->file.data + r->pos, length);
     r->pos += length;
 }
@@ -46,6 +50,7 @@ Status DecodeInner(png_structp png, png_infop pinfo, Reading &rd, const DecodeRe
 {
     if (setjmp(png_jmpbuf(png))) {
         if (!late.ok()) return late;
+        if (rd.truncated) return Status::Fail(ErrorCode::Truncated, "PNG 文件不完整：文件在图片数据结束前中断");
         return Status::Fail(ErrorCode::Corrupt, std::string("PNG 数据损坏：") + rd.message);
     }
     png_set_user_limits(png, static_cast<png_uint_32>(kMaxSide), static_cast<png_uint_32>(kMaxSide));
@@ -60,6 +65,14 @@ Status DecodeInner(png_structp png, png_infop pinfo, Reading &rd, const DecodeRe
     info.orientation = 1;
     if (Status s = CheckDimensions(w, h); !s) { late = s; return late; }
     if (request.frameIndex > 0) { late = Status::Fail(ErrorCode::NoSuchFrame, "PNG 图片只有一帧"); return late; }
+
+    png_charp iccName = nullptr;
+    png_bytep iccData = nullptr;
+    png_uint_32 iccLength = 0;
+    int iccCompression = 0;
+    if (png_get_iCCP(png, pinfo, &iccName, &iccCompression, &iccData, &iccLength) && iccData && iccLength > 0 &&
+        (colorType & PNG_COLOR_MASK_COLOR))
+        info.iccProfile.assign(iccData, iccData + iccLength);
 
     const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, pinfo, PNG_INFO_tRNS);
     png_set_expand(png);
