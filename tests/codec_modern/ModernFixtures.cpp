@@ -6,6 +6,7 @@
 #include <libheif/heif.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -410,6 +411,61 @@ Bytes EncodeWithOwnWriter(const oimg::Writer &writer, const Picture &p, int qual
 
 Bytes EncodePngWithIcc(const Picture &p, const Bytes &icc) { return EncodeWithOwnWriter(oimg::kPngWriter, p, 6, icc); }
 Bytes EncodeJpegWithIcc(const Picture &p, const Bytes &icc) { return EncodeWithOwnWriter(oimg::kJpegWriter, p, 100, icc); }
+
+Bytes EncodeApng(const std::vector<ApngFrame> &frames)
+{
+    auto chunk = [](Bytes &out, const char *type, const Bytes &data) {
+        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(data.size() >> s));
+        const size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), data.begin(), data.end());
+        const uLong crc = crc32(0, out.data() + start, static_cast<uInt>(data.size() + 4));
+        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(crc >> s));
+    };
+    auto be32 = [](Bytes &b, uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+    };
+    // Each frame as a plain PNG: its IHDR and its IDAT payload.
+    auto encoded = [&](const Picture &p, Bytes &ihdr, Bytes &idat) {
+        const Bytes png = EncodePngWithIcc(p, {});
+        for (size_t pos = 8; pos + 12 <= png.size();) {
+            const uint32_t len = uint32_t(png[pos]) << 24 | uint32_t(png[pos + 1]) << 16 | uint32_t(png[pos + 2]) << 8 | png[pos + 3];
+            const std::string type(png.begin() + static_cast<long>(pos) + 4, png.begin() + static_cast<long>(pos) + 8);
+            const Bytes data(png.begin() + static_cast<long>(pos) + 8, png.begin() + static_cast<long>(pos + 8 + len));
+            if (type == "IHDR") ihdr = data;
+            if (type == "IDAT") idat.insert(idat.end(), data.begin(), data.end());
+            pos += 12 + len;
+        }
+    };
+    Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    uint32_t seq = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const ApngFrame &f = frames[i];
+        Bytes ihdr, idat;
+        encoded(f.picture, ihdr, idat);
+        if (i == 0) {
+            chunk(out, "IHDR", ihdr);
+            Bytes actl;
+            be32(actl, static_cast<uint32_t>(frames.size()));
+            be32(actl, 0);
+            chunk(out, "acTL", actl);
+        }
+        Bytes fctl;
+        for (uint32_t v : {seq++, uint32_t(f.picture.width), uint32_t(f.picture.height), uint32_t(f.x), uint32_t(f.y)}) be32(fctl, v);
+        fctl.insert(fctl.end(), {0, 1, 0, 10, static_cast<uint8_t>(f.dispose), static_cast<uint8_t>(f.blend)});
+        chunk(out, "fcTL", fctl);
+        if (i == 0) {
+            chunk(out, "IDAT", idat);
+        } else {
+            Bytes fdat;
+            be32(fdat, seq++);
+            fdat.insert(fdat.end(), idat.begin(), idat.end());
+            chunk(out, "fdAT", fdat);
+        }
+    }
+    chunk(out, "IEND", {});
+    return out;
+}
 
 Bytes DisplayP3Profile()
 {

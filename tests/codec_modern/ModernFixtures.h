@@ -54,6 +54,15 @@ Bytes EncodePngWithIcc(const Picture &p, const Bytes &icc);
 // JPEG with the profile in APP2 markers.
 Bytes EncodeJpegWithIcc(const Picture &p, const Bytes &icc);
 
+// An animated PNG from 24-bit frames, each placed at (x, y) on the first frame's canvas.
+struct ApngFrame {
+    Picture picture;
+    int x = 0, y = 0;
+    int dispose = 0; // 0 none, 1 background, 2 previous
+    int blend = 0;   // 0 source, 1 over
+};
+Bytes EncodeApng(const std::vector<ApngFrame> &frames);
+
 // Matrix-shaper profiles of two wide-gamut spaces (D65 white).
 Bytes DisplayP3Profile();
 Bytes AdobeRgbProfile();

@@ -182,6 +182,49 @@ TEST(ModernFormats, ExifTextOfHeifAndJpegXlReachesThePanel)
     }
 }
 
+TEST(ModernFormats, ApngFramesAreComposedWithTheirDisposeOperations)
+{
+    ostra::test::TempFolder dir;
+    const Picture base = Quadrants(32, 32);
+    Picture blue(16, 16), green(8, 8);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) blue.Set(x, y, 255, 0, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) green.Set(x, y, 0, 255, 0);
+    const Bytes apng = EncodeApng({{base}, {blue, 8, 8, 1, 0}, {green, 0, 0, 0, 0}});
+    const std::string path = dir.File("anim.png").toStdString();
+    WriteFile(path, apng);
+
+    Loaded f0 = Load(path, 0, 0, 0), f1 = Load(path, 0, 0, 1), f2 = Load(path, 0, 0, 2);
+    ASSERT_TRUE(f0.status && f1.status && f2.status) << f2.status.reason;
+    EXPECT_STREQ(f0.result.format, "APNG");
+    EXPECT_EQ(f0.result.frameCount, 3);
+    EXPECT_EQ(MaxDiff(f0.picture, base), 0);
+    EXPECT_EQ(f1.picture.Px(12, 12)[0], 255);
+    EXPECT_EQ(f1.picture.Px(12, 12)[2], 0) << "frame 1 paints blue over the red quadrant";
+    // Frame 1's area was cleared after it showed: transparent, so white; frame 2 adds green.
+    const uint8_t *cleared = f2.picture.Px(12, 12), *greenPx = f2.picture.Px(2, 2), *kept = f2.picture.Px(28, 28);
+    EXPECT_TRUE(cleared[0] == 255 && cleared[1] == 255 && cleared[2] == 255);
+    EXPECT_TRUE(greenPx[0] == 0 && greenPx[1] == 255 && greenPx[2] == 0);
+    EXPECT_TRUE(kept[0] == 255 && kept[1] == 255 && kept[2] == 255) << "the white quadrant stays";
+    EXPECT_EQ(Load(path, 0, 0, 3).status.code, oimg::ErrorCode::NoSuchFrame);
+
+    // Cut inside the last frame: the earlier frames still show, the last is reported incomplete.
+    WriteFile(path, Bytes(apng.begin(), apng.end() - 30));
+    EXPECT_TRUE(Load(path, 0, 0, 1).status);
+    EXPECT_EQ(Load(path, 0, 0, 2).status.code, oimg::ErrorCode::Truncated);
+    // A frame outside the canvas breaks the animation: the reader refuses it, and the file shows
+    // as the still picture every PNG reader sees.
+    WriteFile(path, EncodeApng({{base}, {blue, 24, 24, 0, 0}}));
+    Loaded still = Load(path);
+    ASSERT_TRUE(still.status) << still.status.reason;
+    EXPECT_STREQ(still.result.format, "PNG");
+    EXPECT_EQ(still.result.frameCount, 1);
+    // A still PNG stays with the PNG reader.
+    WriteFile(path, EncodePngWithIcc(base, {}));
+    EXPECT_STREQ(Load(path).result.format, "PNG");
+}
+
 // QOI by hand: each operation, the limits, and cuts at every length.
 TEST(ModernFormats, QoiOperationsAndBounds)
 {

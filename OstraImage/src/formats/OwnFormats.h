@@ -6,6 +6,7 @@
 namespace oimg {
 
 extern const Reader kJpegReader;
+extern const Reader kApngReader;
 extern const Reader kPngReader;
 extern const Reader kGifReader;
 extern const Reader kTiffReader;
