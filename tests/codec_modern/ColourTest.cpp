@@ -106,6 +106,34 @@ TEST_F(ColourManagement, WideGamutPatchesComeOutAsTheirSrgbValuesInEveryFormat)
         }
 }
 
+// Colour given as code points rather than a profile: Display P3 primaries with the sRGB curve,
+// what phones write into AVIF and PNG (HEIF's nclx box takes the same path, but this libheif's
+// encoder does not write one, so no fixture can be made here).
+TEST_F(ColourManagement, CodePointColourIsConvertedLikeAProfile)
+{
+    const Picture patches = PatchPicture();
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        double tolerance;
+    } cases[] = {
+        {"n.avif", EncodeAvif({patches}, {.lossless = true, .nclxPrimaries = 12}), 3},
+        {"c.png", EncodePngWithCicp(patches, 12), 2},
+    };
+    for (const Case &c : cases) {
+        Loaded l = LoadBytes(c.name, c.bytes);
+        ASSERT_TRUE(l.status) << c.name << ": " << l.status.reason;
+        EXPECT_LE(WorstPatch(l.picture, DisplayP3ToSrgb), c.tolerance) << c.name;
+    }
+    // sRGB code points, and unspecified ones, leave the pixels alone.
+    EXPECT_TRUE(oimg::ProfileForCodePoints(1, 13).empty());
+    EXPECT_TRUE(oimg::ProfileForCodePoints(2, 2).empty());
+    EXPECT_TRUE(oimg::ProfileForCodePoints(9, 16).empty()) << "PQ needs tone mapping, not a profile";
+    Loaded srgb = LoadBytes("s.png", EncodePngWithCicp(patches, 1));
+    ASSERT_TRUE(srgb.status);
+    EXPECT_EQ(MaxDiff(srgb.picture, patches), 0);
+}
+
 TEST_F(ColourManagement, ReducedPicturesAreConvertedToo)
 {
     const Bytes png = EncodePngWithIcc(PatchPicture(), DisplayP3Profile());

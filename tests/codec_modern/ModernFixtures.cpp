@@ -213,6 +213,10 @@ Bytes EncodeAvif(const std::vector<Picture> &frames, const AvifOptions &options)
         rgb.rowBytes = static_cast<uint32_t>(p.stride);
         avifImageRGBToYUV(image, &rgb);
         if (!options.icc.empty()) avifImageSetProfileICC(image, options.icc.data(), options.icc.size());
+        if (options.nclxPrimaries > 0) {
+            image->colorPrimaries = static_cast<avifColorPrimaries>(options.nclxPrimaries);
+            image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
+        }
         if (options.irotAngle >= 0) {
             image->transformFlags |= AVIF_TRANSFORM_IROT;
             image->irot.angle = static_cast<uint8_t>(options.irotAngle);
@@ -410,6 +414,19 @@ Bytes EncodeWithOwnWriter(const oimg::Writer &writer, const Picture &p, int qual
 } // namespace
 
 Bytes EncodePngWithIcc(const Picture &p, const Bytes &icc) { return EncodeWithOwnWriter(oimg::kPngWriter, p, 6, icc); }
+Bytes EncodePngWithCicp(const Picture &p, int primaries)
+{
+    const Bytes png = EncodePngWithIcc(p, {});
+    // cICP goes right after IHDR (8 + 25 bytes in).
+    Bytes chunk = {0, 0, 0, 4, 'c', 'I', 'C', 'P', static_cast<uint8_t>(primaries), 13, 0, 1};
+    const uLong crc = crc32(0, chunk.data() + 4, 8);
+    for (int s = 24; s >= 0; s -= 8) chunk.push_back(static_cast<uint8_t>(crc >> s));
+    Bytes out(png.begin(), png.begin() + 33);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
 Bytes EncodeJpegWithIcc(const Picture &p, const Bytes &icc) { return EncodeWithOwnWriter(oimg::kJpegWriter, p, 100, icc); }
 
 Bytes EncodeApng(const std::vector<ApngFrame> &frames)

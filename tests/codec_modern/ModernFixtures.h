@@ -29,6 +29,7 @@ struct AvifOptions {
     bool lossless = false;
     int irotAngle = -1;      // 0..3 counter-clockwise quarter turns; -1: none
     Bytes icc;
+    int nclxPrimaries = 0;   // > 0: colour primaries code point, with the sRGB transfer
     int speed = 10;
 };
 Bytes EncodeAvif(const std::vector<Picture> &frames, const AvifOptions &options = {});
@@ -51,6 +52,8 @@ Bytes EncodeWebpWithIcc(const Picture &p, const Bytes &icc);
 Bytes EncodeQoi(const Picture &p);
 // PNG (8-bit RGB) with an iCCP chunk.
 Bytes EncodePngWithIcc(const Picture &p, const Bytes &icc);
+// PNG with a cICP chunk (primaries, sRGB transfer, RGB, full range) instead of a profile.
+Bytes EncodePngWithCicp(const Picture &p, int primaries);
 // JPEG with the profile in APP2 markers.
 Bytes EncodeJpegWithIcc(const Picture &p, const Bytes &icc);
 

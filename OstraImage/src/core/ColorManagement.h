@@ -16,4 +16,9 @@ bool ColorManagementEnabled();
 // lcms2 cannot read (the pixels are then shown as they are stored).
 void ConvertToSrgb(const std::vector<uint8_t> &icc, uint8_t *bits, int w, int h, int stride);
 
+// An ICC profile for colour given as code points (ITU-T H.273: HEIF and AVIF nclx, PNG cICP):
+// colour primaries and transfer characteristics. Empty for sRGB itself, unspecified values, and
+// what is not converted (HDR transfers, unknown primaries).
+std::vector<uint8_t> ProfileForCodePoints(int primaries, int transfer);
+
 } // namespace oimg

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/ColorManagement.h"
 #include "core/Orientation.h"
 #include "formats/IsoBmff.h"
 #include "formats/LongTailCommon.h"
@@ -64,6 +65,7 @@ Status DecodeAvif(ByteView file, const DecodeRequest &request, Target &target, D
     if (request.frameIndex >= info.frameCount)
         return Status::Fail(ErrorCode::NoSuchFrame, "AVIF 文件只有 " + std::to_string(info.frameCount) + " 帧");
     if (head.icc.size > 0) info.iccProfile.assign(head.icc.data, head.icc.data + head.icc.size);
+    else info.iccProfile = ProfileForCodePoints(head.colorPrimaries, head.transferCharacteristics);
 
     if (target.Aborted()) return Status::Fail(ErrorCode::Aborted, "已取消");
     if (avifResult r = avifDecoderNthImage(dec.get(), static_cast<uint32_t>(request.frameIndex)); r != AVIF_RESULT_OK)

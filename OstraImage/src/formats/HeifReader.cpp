@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ColorManagement.h"
 #include "formats/HeifExif.h"
 #include "formats/IsoBmff.h"
 #include "formats/LongTailCommon.h"
@@ -69,6 +70,13 @@ HandlePtr ChooseSource(HandlePtr frame, const DecodeRequest &request)
 void ReadColourProfile(const heif_image_handle *handle, DecodeInfo &info)
 {
     const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_nclx) {
+        heif_color_profile_nclx *nclx = nullptr;
+        if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx)
+            info.iccProfile = ProfileForCodePoints(nclx->color_primaries, nclx->transfer_characteristics);
+        heif_nclx_color_profile_free(nclx);
+        return;
+    }
     if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return;
     const size_t size = heif_image_handle_get_raw_color_profile_size(handle);
     if (size == 0 || size > (64u << 20)) return;

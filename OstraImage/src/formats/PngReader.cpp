@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ColorManagement.h"
 #include "core/FormatCodes.h"
 #include "formats/OwnFormats.h"
 
@@ -45,6 +46,25 @@ void OnError(png_structp png, png_const_charp message)
 
 void OnWarning(png_structp, png_const_charp) {}
 
+// The cICP chunk (colour as code points), which this libpng does not know; it comes before IDAT
+// and takes precedence over iCCP. False when there is none.
+bool FindCicp(ByteView file, int *primaries, int *transfer)
+{
+    for (size_t pos = 8; file.size - pos >= 12;) {
+        const uint32_t length = uint32_t(file.data[pos]) << 24 | uint32_t(file.data[pos + 1]) << 16 |
+                                uint32_t(file.data[pos + 2]) << 8 | file.data[pos + 3];
+        const uint8_t *type = file.data + pos + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || length > file.size - pos - 12) return false;
+        if (std::memcmp(type, "cICP", 4) == 0 && length == 4) {
+            *primaries = file.data[pos + 8];
+            *transfer = file.data[pos + 9];
+            return true;
+        }
+        pos += 12 + length;
+    }
+    return false;
+}
+
 Status DecodeInner(png_structp png, png_infop pinfo, Reading &rd, const DecodeRequest &request, Target &target,
                    DecodeInfo &info, Status &late)
 {
@@ -73,6 +93,8 @@ Status DecodeInner(png_structp png, png_infop pinfo, Reading &rd, const DecodeRe
     if (png_get_iCCP(png, pinfo, &iccName, &iccCompression, &iccData, &iccLength) && iccData && iccLength > 0 &&
         (colorType & PNG_COLOR_MASK_COLOR))
         info.iccProfile.assign(iccData, iccData + iccLength);
+    if (int primaries = 0, transfer = 0; FindCicp(rd.file, &primaries, &transfer) && (colorType & PNG_COLOR_MASK_COLOR))
+        info.iccProfile = ProfileForCodePoints(primaries, transfer);
 
     const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, pinfo, PNG_INFO_tRNS);
     png_set_expand(png);
