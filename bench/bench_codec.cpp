@@ -3,7 +3,8 @@
 // that covers the same box, for a 24 MP and a 12 MP JPEG made from a real photo. Then the same
 // 12 MP photo as HEIC, AVIF and JPEG XL (made by the tests' encoders), fitted to 1920 x 1080,
 // beside each library's own command-line decoder (heif-convert, avifdec, djxl) decoding the same
-// file at full size. Prints the ratios, then the peak memory of a reduced decode.
+// file at full size. The 12 MP JPEG tagged with a Display P3 profile shows what colour management
+// adds to the open time. Prints the ratios, then the peak memory of a reduced decode.
 //
 // The photos come from OSTRA_BENCH_PHOTO (a JPEG), else the largest JPEG under samples/ (see
 // tools/prepare-samples.sh), /usr/share/backgrounds or /tmp/*/usr/share/backgrounds; without
@@ -53,6 +54,7 @@ struct Api {
     void *handle = nullptr;
     decltype(&MyLoadImgFileByWH) loadWH = nullptr;
     decltype(&MyLoadImgFile) load = nullptr;
+    decltype(&OstraSetColorManagement) setColour = nullptr;
 } g_api;
 
 struct Buffer {
@@ -161,8 +163,20 @@ struct ModernPhoto {
 };
 std::vector<ModernPhoto> g_modern;
 
+Photo g_tagged; // the 12 MP photo as a JPEG with a Display P3 profile
+
 bool MakeModernPhotos(const Pixels &px)
 {
+    {
+        const oimg::Writer *jpeg = oimg::FindWriterForExtension(".jpg");
+        oimg::EncodeOptions options;
+        options.quality = 88;
+        options.iccProfile = modern_test::DisplayP3Profile();
+        std::vector<uint8_t> bytes;
+        if (!jpeg || !jpeg->Encode({px.w, px.h, px.stride, px.bits.data()}, options, bytes)) return false;
+        g_tagged = {"P3-12MP", g_temp + "/photo12-p3.jpg", px.w, px.h};
+        WriteBytes(g_tagged.path, bytes);
+    }
     codec_test::Picture p(px.w, px.h);
     for (int y = 0; y < px.h; ++y) std::memcpy(p.Px(0, y), px.bits.data() + static_cast<size_t>(y) * px.stride, static_cast<size_t>(px.w) * 3);
     const std::string base = g_temp + "/photo12";
@@ -235,6 +249,13 @@ void BM_Djpeg(benchmark::State &state, const Photo *photo, const char *scale)
         }
     // The child's CPU time, comparable with the process CPU time of our runs.
     state.counters["child_cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+void BM_OstraColour(benchmark::State &state, const Photo *photo, bool managed)
+{
+    g_api.setColour(managed ? 1 : 0);
+    BM_Ostra(state, photo, 1920, 1080);
+    g_api.setColour(1);
 }
 
 void BM_Tool(benchmark::State &state, const ModernPhoto *m)
@@ -320,6 +341,7 @@ int main(int argc, char **argv)
     }
     g_api.loadWH = reinterpret_cast<decltype(g_api.loadWH)>(dlsym(g_api.handle, "MyLoadImgFileByWH"));
     g_api.load = reinterpret_cast<decltype(g_api.load)>(dlsym(g_api.handle, "MyLoadImgFile"));
+    g_api.setColour = reinterpret_cast<decltype(g_api.setColour)>(dlsym(g_api.handle, "OstraSetColorManagement"));
     reinterpret_cast<decltype(&OstraInit)>(dlsym(g_api.handle, "OstraInit"))();
     if (peakOnly) return MeasurePeak(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
 
@@ -351,6 +373,8 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(("thumb28/ostra/" + p.label).c_str(), BM_Ostra, &p, 28, 28)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
         benchmark::RegisterBenchmark(("thumb28/djpeg/" + p.label).c_str(), BM_Djpeg, &p, "1/8")->Unit(benchmark::kMillisecond)->UseRealTime();
     }
+    benchmark::RegisterBenchmark("fit/colour-on/P3-12MP", BM_OstraColour, &g_tagged, true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+    benchmark::RegisterBenchmark("fit/colour-off/P3-12MP", BM_OstraColour, &g_tagged, false)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     for (const ModernPhoto &m : g_modern) {
         benchmark::RegisterBenchmark(("fit/ostra/" + m.label).c_str(), BM_Ostra, &m.photo, 1920, 1080)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
         benchmark::RegisterBenchmark(("fit/" + m.tool[0] + "/" + m.label).c_str(), BM_Tool, &m)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -369,6 +393,13 @@ int main(int argc, char **argv)
             std::printf("  %-8s %-5s wall %.2f (%.1f ms vs %.1f ms)   cpu %.2f (%.1f ms vs %.1f ms)\n", what, p.label.c_str(), w[a] / w[b],
                         w[a], w[b], c[a] / c[b], c[a], c[b]);
         }
+    if (reporter.wall.count("fit/colour-on/P3-12MP") && reporter.wall.count("fit/colour-off/P3-12MP")) {
+        auto &w = reporter.wall;
+        auto &c = reporter.cpu;
+        const std::string on = "fit/colour-on/P3-12MP", off = "fit/colour-off/P3-12MP";
+        std::printf("\ncolour management on / off, 12 MP P3 JPEG fitted to 1920x1080 (aim <= 1.05)\n");
+        std::printf("  wall %.3f (%.1f ms vs %.1f ms)   cpu %.3f (%.1f ms vs %.1f ms)\n", w[on] / w[off], w[on], w[off], c[on] / c[off], c[on], c[off]);
+    }
     std::printf("\nratio ostra fitted to 1920x1080 / the library's own decoder at full size (aim <= 1.2)\n");
     for (const ModernPhoto &m : g_modern) {
         const std::string a = "fit/ostra/" + m.label, b = "fit/" + m.tool[0] + "/" + m.label;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 
+#include <lcms2.h>
+
 #include "ModernFixtures.h"
 #include "TestFiles.h"
 #include "core/ColorManagement.h"
@@ -134,6 +136,27 @@ TEST_F(ColourManagement, CodePointColourIsConvertedLikeAProfile)
     EXPECT_EQ(MaxDiff(srgb.picture, patches), 0);
 }
 
+// The library's own tables for matrix-shaper profiles agree with lcms2's general transform.
+TEST_F(ColourManagement, TablesAgreeWithLcms)
+{
+    Picture random(300, 1000); // large enough to be split across threads
+    uint32_t seed = 12345;
+    for (uint8_t &b : random.bits) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    for (const Bytes &icc : {DisplayP3Profile(), AdobeRgbProfile()}) {
+        Picture ours = random, theirs = random;
+        oimg::ConvertToSrgb(icc, ours.bits.data(), ours.width, ours.height, ours.stride);
+        cmsHPROFILE src = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHTRANSFORM t = cmsCreateTransform(src, TYPE_BGR_8, srgb, TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        cmsDoTransformLineStride(t, theirs.bits.data(), theirs.bits.data(), theirs.width, theirs.height, theirs.stride, theirs.stride, 0, 0);
+        cmsDeleteTransform(t);
+        cmsCloseProfile(src);
+        cmsCloseProfile(srgb);
+        EXPECT_LE(MaxDiff(ours, theirs), 1);
+        EXPECT_LT(MeanDiff(ours, theirs), 0.05);
+    }
+}
+
 TEST_F(ColourManagement, ReducedPicturesAreConvertedToo)
 {
     const Bytes png = EncodePngWithIcc(PatchPicture(), DisplayP3Profile());
@@ -153,6 +176,11 @@ TEST_F(ColourManagement, UntaggedPicturesAndTheSwitchedOffSettingKeepTheStoredVa
     Loaded untagged = LoadBytes("u.png", EncodePngWithIcc(patches, {}));
     ASSERT_TRUE(untagged.status);
     EXPECT_EQ(MaxDiff(untagged.picture, patches), 0);
+
+    // sRGB under another name changes nothing (and costs nothing).
+    Loaded named = LoadBytes("n.png", EncodePngWithIcc(patches, SrgbProfileNamed("IEC 61966-2.1 Default RGB colour space")));
+    ASSERT_TRUE(named.status);
+    EXPECT_EQ(MaxDiff(named.picture, patches), 0);
 
     oimg::SetColorManagement(false);
     Loaded off = LoadBytes("off.png", EncodePngWithIcc(patches, DisplayP3Profile()));

@@ -79,38 +79,6 @@ Bytes ProfileOf(const cmsCIExyYTRIPLE &primaries, cmsToneCurve *curve, const cha
 
 using Matrix = std::array<std::array<double, 3>, 3>;
 
-// Linear RGB to XYZ for primaries (x, y) and a D65 white.
-Matrix RgbToXyz(const double xy[3][2])
-{
-    const double xw = 0.3127, yw = 0.3290;
-    const double W[3] = {xw / yw, 1.0, (1 - xw - yw) / yw};
-    Matrix P{};
-    for (int c = 0; c < 3; ++c) {
-        P[0][c] = xy[c][0] / xy[c][1];
-        P[1][c] = 1.0;
-        P[2][c] = (1 - xy[c][0] - xy[c][1]) / xy[c][1];
-    }
-    // Scale each primary so that R = G = B = 1 gives the white: solve P * S = W.
-    const double det = P[0][0] * (P[1][1] * P[2][2] - P[1][2] * P[2][1]) - P[0][1] * (P[1][0] * P[2][2] - P[1][2] * P[2][0]) +
-                       P[0][2] * (P[1][0] * P[2][1] - P[1][1] * P[2][0]);
-    Matrix inv{};
-    inv[0][0] = (P[1][1] * P[2][2] - P[1][2] * P[2][1]) / det;
-    inv[0][1] = (P[0][2] * P[2][1] - P[0][1] * P[2][2]) / det;
-    inv[0][2] = (P[0][1] * P[1][2] - P[0][2] * P[1][1]) / det;
-    inv[1][0] = (P[1][2] * P[2][0] - P[1][0] * P[2][2]) / det;
-    inv[1][1] = (P[0][0] * P[2][2] - P[0][2] * P[2][0]) / det;
-    inv[1][2] = (P[0][2] * P[1][0] - P[0][0] * P[1][2]) / det;
-    inv[2][0] = (P[1][0] * P[2][1] - P[1][1] * P[2][0]) / det;
-    inv[2][1] = (P[0][1] * P[2][0] - P[0][0] * P[2][1]) / det;
-    inv[2][2] = (P[0][0] * P[1][1] - P[0][1] * P[1][0]) / det;
-    double S[3];
-    for (int i = 0; i < 3; ++i) S[i] = inv[i][0] * W[0] + inv[i][1] * W[1] + inv[i][2] * W[2];
-    Matrix M{};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) M[r][c] = P[r][c] * S[c];
-    return M;
-}
-
 Matrix Inverse(const Matrix &m)
 {
     const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
@@ -126,6 +94,27 @@ Matrix Inverse(const Matrix &m)
     r[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
     r[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
     return r;
+}
+
+// Linear RGB to XYZ for primaries (x, y) and a D65 white.
+Matrix RgbToXyz(const double xy[3][2])
+{
+    const double xw = 0.3127, yw = 0.3290;
+    const double W[3] = {xw / yw, 1.0, (1 - xw - yw) / yw};
+    Matrix P{};
+    for (int c = 0; c < 3; ++c) {
+        P[0][c] = xy[c][0] / xy[c][1];
+        P[1][c] = 1.0;
+        P[2][c] = (1 - xy[c][0] - xy[c][1]) / xy[c][1];
+    }
+    // Scale each primary so that R = G = B = 1 gives the white: solve P * S = W.
+    const Matrix inv = Inverse(P);
+    double S[3];
+    for (int i = 0; i < 3; ++i) S[i] = inv[i][0] * W[0] + inv[i][1] * W[1] + inv[i][2] * W[2];
+    Matrix M{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) M[r][c] = P[r][c] * S[c];
+    return M;
 }
 
 const double kSrgbXy[3][2] = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
@@ -494,6 +483,12 @@ Bytes AdobeRgbProfile()
 {
     const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
     return ProfileOf(primaries, cmsBuildGamma(nullptr, kAdobeGamma), "Adobe RGB (1998) (test)");
+}
+
+Bytes SrgbProfileNamed(const char *description)
+{
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    return ProfileOf(primaries, SrgbCurve(), description);
 }
 
 Rgb DisplayP3ToSrgb(Rgb c) { return ToSrgb(c, kP3Xy, SrgbDecode); }

@@ -69,6 +69,8 @@ Bytes EncodeApng(const std::vector<ApngFrame> &frames);
 // Matrix-shaper profiles of two wide-gamut spaces (D65 white).
 Bytes DisplayP3Profile();
 Bytes AdobeRgbProfile();
+// sRGB itself as a matrix-shaper profile under another name, as cameras embed it.
+Bytes SrgbProfileNamed(const char *description);
 
 // One colour of each space converted to sRGB by the textbook route (decode the transfer curve,
 // primaries matrix to XYZ, sRGB's inverse matrix, clip, sRGB curve): what a patch must become.

@@ -2,9 +2,14 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace oimg {
 
@@ -22,11 +27,30 @@ struct ProfileCloser {
 };
 using ProfilePtr = std::unique_ptr<void, ProfileCloser>;
 
-// The last few profiles seen and their transforms: a folder of photos mostly shares one profile,
-// and building a transform costs more than converting a screen-sized picture.
+// Matrix-shaper profiles (nearly every camera and phone profile) are converted by tables of our
+// own: the source curves to 16-bit linear light, one fixed-point matrix to linear sRGB (the
+// colorants lcms2 reads, adapted to D50 like its own path), and the sRGB curve as two small
+// tables that stay in the first-level cache: every value below 1024, and the rest in steps of 16
+// (where the curve is flat enough for that to stay within half a level). lcms2's general 8-bit
+// path costs several times more per pixel; other profiles still use it.
+struct FastTables {
+    uint16_t in[3][256];
+    int32_t m[3][3]; // Q12: three products of 16-bit values stay within 32 bits
+    uint8_t low[1024];
+    uint8_t high[4096];
+    uint8_t Out(int32_t v) const { return v < 1024 ? low[v] : high[v >> 4]; }
+};
+
+struct Conversion {
+    std::unique_ptr<FastTables> fast;
+    TransformPtr lcms;
+};
+
+// The last few profiles seen and their conversions: a folder of photos mostly shares one profile,
+// and building a conversion costs more than converting a screen-sized picture.
 struct CachedTransform {
     std::vector<uint8_t> icc;
-    std::shared_ptr<void> transform; // null: nothing to do for this profile
+    std::shared_ptr<Conversion> transform; // null: nothing to do for this profile
 };
 
 std::mutex g_cacheLock;
@@ -42,20 +66,121 @@ bool DescribesSrgb(cmsHPROFILE profile)
     return d.rfind("sRGB", 0) == 0;
 }
 
-std::shared_ptr<void> BuildTransform(const std::vector<uint8_t> &icc)
+using Matrix = double[3][3];
+
+bool ColorantMatrix(cmsHPROFILE p, Matrix out)
+{
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto *xyz = static_cast<const cmsCIEXYZ *>(cmsReadTag(p, tags[c]));
+        if (!xyz) return false;
+        out[0][c] = xyz->X;
+        out[1][c] = xyz->Y;
+        out[2][c] = xyz->Z;
+    }
+    return true;
+}
+
+bool Invert(const Matrix m, Matrix r)
+{
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (std::fabs(det) < 1e-9) return false;
+    r[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
+    r[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+    r[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+    r[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+    r[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+    r[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+    r[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
+    r[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+    r[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    return true;
+}
+
+std::unique_ptr<FastTables> BuildFast(cmsHPROFILE source, cmsHPROFILE srgb)
+{
+    if (!cmsIsMatrixShaper(source) || !cmsIsMatrixShaper(srgb)) return nullptr;
+    Matrix src, dst, dstInv;
+    if (!ColorantMatrix(source, src) || !ColorantMatrix(srgb, dst) || !Invert(dst, dstInv)) return nullptr;
+    const cmsTagSignature trcs[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    auto t = std::make_unique<FastTables>();
+    for (int c = 0; c < 3; ++c) {
+        const auto *curve = static_cast<const cmsToneCurve *>(cmsReadTag(source, trcs[c]));
+        if (!curve) return nullptr;
+        for (int i = 0; i < 256; ++i) {
+            const double v = cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(i / 255.0));
+            t->in[c][i] = static_cast<uint16_t>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+        }
+    }
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            double v = 0;
+            for (int k = 0; k < 3; ++k) v += dstInv[r][k] * src[k][c];
+            if (std::fabs(v) > 4) return nullptr; // beyond any real pair of RGB profiles: lcms2 takes it
+            t->m[r][c] = static_cast<int32_t>(std::lround(v * 4096));
+        }
+    const auto *out = static_cast<const cmsToneCurve *>(cmsReadTag(srgb, cmsSigRedTRCTag));
+    if (!out) return nullptr;
+    cmsToneCurve *reversed = cmsReverseToneCurve(out);
+    if (!reversed) return nullptr;
+    auto encode = [&](double linear) {
+        return static_cast<uint8_t>(std::lround(std::clamp<double>(cmsEvalToneCurveFloat(reversed, static_cast<cmsFloat32Number>(linear)), 0, 1) * 255));
+    };
+    for (int i = 0; i < 1024; ++i) t->low[i] = encode(i / 65535.0);
+    for (int i = 0; i < 4096; ++i) t->high[i] = encode((i * 16 + 7.5) / 65535.0); // the step's middle
+    cmsFreeToneCurve(reversed);
+    return t;
+}
+
+// True when the tables change no pixel by more than rounding: an sRGB profile under another name
+// ("IEC 61966-2.1 Default RGB colour space", a camera's own copy), which then costs nothing.
+bool IsIdentity(const FastTables &t)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(t.m[r][c] - (r == c ? 4096 : 0)) > 8) return false;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) {
+            const double v = i / 255.0;
+            const double srgb = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            if (std::abs(t.in[c][i] - srgb * 65535) > 64) return false;
+        }
+    return true;
+}
+
+void ConvertRowsFast(const FastTables &t, uint8_t *bits, int w, int y0, int y1, int stride)
+{
+    for (int y = y0; y < y1; ++y) {
+        uint8_t *p = bits + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < w; ++x, p += 3) {
+            const int32_t r = t.in[0][p[2]], g = t.in[1][p[1]], b = t.in[2][p[0]];
+            int32_t o[3];
+            for (int k = 0; k < 3; ++k)
+                o[k] = std::clamp((t.m[k][0] * r + t.m[k][1] * g + t.m[k][2] * b + 2048) >> 12, 0, 65535);
+            p[2] = t.Out(o[0]);
+            p[1] = t.Out(o[1]);
+            p[0] = t.Out(o[2]);
+        }
+    }
+}
+
+std::shared_ptr<Conversion> BuildTransform(const std::vector<uint8_t> &icc)
 {
     ProfilePtr source(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
     if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData || DescribesSrgb(source.get())) return nullptr;
     ProfilePtr srgb(cmsCreate_sRGBProfile());
     if (!srgb) return nullptr;
+    auto conversion = std::make_shared<Conversion>();
+    conversion->fast = BuildFast(source.get(), srgb.get());
+    if (conversion->fast) return IsIdentity(*conversion->fast) ? nullptr : conversion;
     // No cache inside the transform, so decodes on several threads may share it.
-    void *t = cmsCreateTransform(source.get(), TYPE_BGR_8, srgb.get(), TYPE_BGR_8, INTENT_PERCEPTUAL,
-                                 cmsFLAGS_NOCACHE);
-    if (!t) return nullptr;
-    return std::shared_ptr<void>(t, TransformDeleter());
+    conversion->lcms.reset(cmsCreateTransform(source.get(), TYPE_BGR_8, srgb.get(), TYPE_BGR_8, INTENT_PERCEPTUAL,
+                                              cmsFLAGS_NOCACHE));
+    return conversion->lcms ? conversion : nullptr;
 }
 
-std::shared_ptr<void> TransformFor(const std::vector<uint8_t> &icc)
+std::shared_ptr<Conversion> TransformFor(const std::vector<uint8_t> &icc)
 {
     {
         std::lock_guard<std::mutex> lock(g_cacheLock);
@@ -67,7 +192,7 @@ std::shared_ptr<void> TransformFor(const std::vector<uint8_t> &icc)
                 return g_cache.back().transform;
             }
     }
-    std::shared_ptr<void> t = BuildTransform(icc);
+    std::shared_ptr<Conversion> t = BuildTransform(icc);
     std::lock_guard<std::mutex> lock(g_cacheLock);
     if (g_cache.size() >= kCacheSize) g_cache.erase(g_cache.begin());
     g_cache.push_back({icc, t});
@@ -147,10 +272,27 @@ bool ColorManagementEnabled() { return g_enabled.load(std::memory_order_relaxed)
 void ConvertToSrgb(const std::vector<uint8_t> &icc, uint8_t *bits, int w, int h, int stride)
 {
     if (icc.empty() || !bits || w <= 0 || h <= 0) return;
-    const std::shared_ptr<void> t = TransformFor(icc);
+    const std::shared_ptr<Conversion> t = TransformFor(icc);
     if (!t) return;
-    cmsDoTransformLineStride(t.get(), bits, bits, static_cast<cmsUInt32Number>(w), static_cast<cmsUInt32Number>(h),
-                             static_cast<cmsUInt32Number>(stride), static_cast<cmsUInt32Number>(stride), 0, 0);
+    if (!t->fast) {
+        cmsDoTransformLineStride(t->lcms.get(), bits, bits, static_cast<cmsUInt32Number>(w), static_cast<cmsUInt32Number>(h),
+                                 static_cast<cmsUInt32Number>(stride), static_cast<cmsUInt32Number>(stride), 0, 0);
+        return;
+    }
+    // A screen-sized picture is split across the cores, as the reduction before it is.
+    const int64_t pixels = int64_t{w} * h;
+    const int bands = pixels < (1 << 18) ? 1 : static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8));
+    std::vector<std::thread> helpers;
+    int started = 1;
+    try {
+        for (; started < bands; ++started)
+            helpers.emplace_back(ConvertRowsFast, std::cref(*t->fast), bits, w, h * started / bands, h * (started + 1) / bands, stride);
+    } catch (const std::system_error &) {
+        // No thread to be had: this thread does the rest.
+    }
+    ConvertRowsFast(*t->fast, bits, w, 0, h / bands, stride);
+    ConvertRowsFast(*t->fast, bits, w, h * started / bands, h, stride);
+    for (std::thread &th : helpers) th.join();
 }
 
 } // namespace oimg
