@@ -167,6 +167,27 @@ TEST(ModernFormats, ReducedHeifDecodeUsesAThumbnailThatCoversTheBox)
     }
 }
 
+// A thumbnail of a lossy JPEG XL comes from its 1:8 image: close to the full decode reduced.
+TEST(ModernFormats, JpegXlThumbnailsComeFromTheCoarseImage)
+{
+    ostra::test::TempFolder dir;
+    const Picture p = Gradient(512, 384);
+    const std::string path = dir.File("t.jxl").toStdString();
+    WriteFile(path, EncodeJxl({p}, {.lossless = false, .distance = 1.0f}));
+    Loaded full = Load(path);
+    ASSERT_TRUE(full.status) << full.status.reason;
+    for (int box : {28, 64}) {
+        Loaded thumb = Load(path, box, box);
+        ASSERT_TRUE(thumb.status) << thumb.status.reason;
+        EXPECT_EQ(thumb.result.width, 512);
+        ASSERT_EQ(thumb.picture.width, box);
+        Picture expected(box, thumb.picture.height);
+        ostra::AreaResample24(full.picture.bits.data(), 512, 384, full.picture.stride, expected.bits.data(), box,
+                              expected.height, expected.stride);
+        EXPECT_LE(MeanDiff(thumb.picture, expected), 3.0) << box;
+    }
+}
+
 TEST(ModernFormats, ExifTextOfHeifAndJpegXlReachesThePanel)
 {
     ostra::test::TempFolder dir;

@@ -1,6 +1,9 @@
 // JPEG XL through libjxl, bare codestreams and the boxed container. Animations are frames
 // (composed by libjxl). libjxl applies the picture's orientation itself. The decode runs on a
 // thread pool; an abort is honoured between the decoder's stages (header, colour, frame, pixels).
+// A still shown at an eighth of its size or less (thumbnails, previews) stops once the frame's
+// 1:8 image (its DC) is decoded: libjxl renders the whole picture from it, which is all such a
+// box can show.
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 
@@ -93,9 +96,21 @@ void WriteRun(void *opaque, size_t x, size_t y, size_t count, const void *pixels
     }
 }
 
+// True when the box is at most an eighth of the picture on both sides.
+bool CoarseIsEnough(const DecodeInfo &info, const DecodeRequest &request)
+{
+    const bool w = request.maxWidth > 0 && int64_t{request.maxWidth} * 8 <= info.width;
+    const bool h = request.maxHeight > 0 && int64_t{request.maxHeight} * 8 <= info.height;
+    // The side that limits the fit decides; an unlimited side follows the other.
+    if (request.maxWidth <= 0) return h;
+    if (request.maxHeight <= 0) return w;
+    const bool widthLimits = int64_t{info.width} * request.maxHeight >= int64_t{info.height} * request.maxWidth;
+    return widthLimits ? w : h;
+}
+
 Status DecodeJxl(ByteView file, const DecodeRequest &request, Target &target, DecodeInfo &info)
 {
-    DecoderPtr dec = NewDecoder(file, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
+    DecoderPtr dec = NewDecoder(file, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE | JXL_DEC_FRAME_PROGRESSION);
     if (!dec) return Status::Fail(ErrorCode::OutOfMemory, "内存不足");
     std::unique_ptr<void, RunnerDestroy> runner(
         JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads()));
@@ -134,6 +149,11 @@ Status DecodeJxl(ByteView file, const DecodeRequest &request, Target &target, De
                 return Status::Fail(ErrorCode::Unsupported, "JPEG XL 像素格式不受支持");
             break;
         }
+        case JXL_DEC_FRAME_PROGRESSION:
+            if (out.bits && info.frameCount == 1 && CoarseIsEnough(info, request)) {
+                if (JxlDecoderFlushImage(dec.get()) == JXL_DEC_SUCCESS) return Status::Ok();
+            }
+            break;
         case JXL_DEC_FULL_IMAGE: return Status::Ok(); // the asked frame, the ones before it skipped
         case JXL_DEC_SUCCESS: return Status::Fail(ErrorCode::Corrupt, "JPEG XL 文件中没有图片");
         default: break;
