@@ -74,9 +74,8 @@ QStringList gPhotos;
 
 void BM_BannerShowIndex_SixNeighbours(benchmark::State &state)
 {
-    FileList() = gPhotos;
-    FileIndex() = 3;
     NullHost host;
+    host.list.Assign(gPhotos, 3);
     TfrmViewBanner banner(&host);
     banner.resize(931, 50);
     banner.show();
@@ -93,7 +92,7 @@ void BM_BannerShowIndex_SixNeighbours(benchmark::State &state)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
-    FileList().clear();
+    host.list.Clear();
 }
 
 void BM_SixReducedDecodes(benchmark::State &state)

@@ -2,8 +2,8 @@
 // Folders of 10 000 and 100 000 entries (half of them pictures) are made under /tmp once per
 // run. Prints the median of each and the ratio of the list builder to the bare listing.
 #include "platform/ShellNamespaceMounts.h"
-#include "viewer/uQuellShellCtrls.h"
-#include "viewer/uQuellShellCtrlsFileList.h"
+#include "viewer/folderlist/uQuellShellCtrls.h"
+#include "viewer/folderlist/uQuellShellCtrlsFileList.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +64,7 @@ void BuildFileListBranch(benchmark::State &state, bool network)
         ostra::TMyQuellShellList shellList; // a fresh list enumerates every time
         shellList.SetObjectTypes(ostra::otNonFolders | ostra::otHidden);
         QStringList list;
-        ostra::BuildFileList(folder, list, shellList, watch);
+        list = ostra::BuildFileList(folder, shellList, watch);
         count = size_t(list.size());
     }
     ostra::shell::SetNetworkFileSystemProbe({});

@@ -12,8 +12,8 @@
 #include "banner/uViewBanner.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
-#include "viewer/ImageCC.h"
-#include "viewer/uView.h"
+#include "viewer/view/ImageCC.h"
+#include "viewer/window/uView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "platform/Halftone.h"
 #include "platform/Resample.h"
 #include "platform/StretchBlt.h"
-#include "viewer/ImageCC.h"
+#include "viewer/view/ImageCC.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

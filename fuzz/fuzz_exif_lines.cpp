@@ -1,7 +1,7 @@
 // The EXIF text and GPS values that reach the properties panel come from the picture. Whatever
 // they hold, the grid rows must split cleanly and a map address, when one is made at all, must
 // be the map page with two plain numbers in range and nothing else.
-#include "viewer/uViewExif.h"
+#include "viewer/exif/uViewExif.h"
 
 #include <QUrl>
 #include <QUrlQuery>

@@ -1,6 +1,6 @@
 // The records that arrive through WM_COPYDATA: hand-off, host request, host close command.
 // Whatever decodes must encode back to a record that decodes the same.
-#include "viewer/uViewHandOff.h"
+#include "viewer/window/uViewHandOff.h"
 
 #include <cstdint>
 #include <cstdlib>

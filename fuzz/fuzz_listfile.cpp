@@ -1,6 +1,6 @@
 // The archiver's list file: any bytes, any encoding guess, any line structure.
 #include "settings/rkQuickIniText.h"
-#include "viewer/uViewListFile.h"
+#include "viewer/window/uViewListFile.h"
 
 #include <cstdint>
 #include <cstdlib>

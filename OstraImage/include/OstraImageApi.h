@@ -1,6 +1,8 @@
 /* The C interface of OstraImage.so, shared by the library and the program that loads it.
  *
- * Strings cross as zero-terminated UTF-16. Pictures cross as 24-bit bitmaps: blue, green, red,
+ * Strings cross as zero-terminated UTF-16. A byte of a file name that is not valid UTF-8 crosses
+ * alone as U+DC80..U+DCFF (0xDC00 plus the byte), so every name the file system holds can be
+ * named. Pictures cross as 24-bit bitmaps: blue, green, red,
  * rows top to bottom, each row padded to a multiple of 4 bytes. A decode asks the caller for the
  * storage of the final size through OstraBitmapSink, so the pixels land in the caller's bitmap
  * without an extra copy. */

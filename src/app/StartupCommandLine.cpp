@@ -1,5 +1,7 @@
 #include "app/StartupCommandLine.h"
 
+#include "platform/FileName.h"
+
 namespace ostra {
 
 uint32_t ParseWindowHandleText(const QString &text)
@@ -9,13 +11,50 @@ uint32_t ParseWindowHandleText(const QString &text)
     return ok ? static_cast<uint32_t>(static_cast<qulonglong>(v) & 0xFFFFFFFFu) : 0;
 }
 
+QString LocalPathOfFileUri(const QString &text)
+{
+    if (!text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return text;
+    QStringView rest = QStringView(text).mid(5);
+    if (rest.startsWith(QLatin1String("//"))) {
+        rest = rest.mid(2);
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        if (slash < 0) return text;
+        const QStringView host = rest.left(slash);
+        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) return text;
+        rest = rest.mid(slash);
+    }
+    if (!rest.startsWith(QLatin1Char('/'))) return text;
+    // The escapes stand for bytes; the name is decoded once they are all put together.
+    QByteArray bytes = NameToBytes(rest);
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto hex = [](char c) {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        if (bytes[i] == '%' && i + 2 < bytes.size() && hex(bytes[i + 1]) >= 0 && hex(bytes[i + 2]) >= 0) {
+            out.append(char(hex(bytes[i + 1]) * 16 + hex(bytes[i + 2])));
+            i += 2;
+        } else if (bytes[i] == '?' || bytes[i] == '#') {
+            break; // a query or fragment is no part of a file's name
+        } else {
+            out.append(bytes[i]);
+        }
+    }
+    if (out.contains('\0')) return text; // no name holds a NUL
+    return NameFromBytes(out);
+}
+
 TStartupCommandLine ParseStartupCommandLine(const QStringList &params)
 {
     TStartupCommandLine out;
     const auto at = [&](int position) {
         return position <= params.size() ? params.at(position - 1) : QString();
     };
-    out.StartFileName = at(1);
+    out.StartFileName = LocalPathOfFileUri(at(1));
     if (out.StartFileName.isEmpty()) return out;
 
     if (params.size() > 1) {

@@ -18,6 +18,11 @@ struct TStartupCommandLine {
 // params: the parameters after the program's own path. Switches ignore letter case.
 TStartupCommandLine ParseStartupCommandLine(const QStringList &params);
 
+// What file managers pass for "open with": a "file:" URI of this machine becomes its local
+// path, percent escapes decoded to the bytes of the name (which need not be UTF-8). Any other
+// text, including a URI of another host, comes back unchanged.
+QString LocalPathOfFileUri(const QString &text);
+
 // A window handle written in decimal (64-bit range, low 32 bits kept); 0 when not a number.
 uint32_t ParseWindowHandleText(const QString &text);
 

@@ -4,9 +4,9 @@
 #include "platform/WindowEndpoint.h"
 #include "settings/rkQuickIni.h"
 #include "shell/uFileAssociation.h"
-#include "viewer/uView.h"
-#include "viewer/uViewHandOff.h"
-#include "viewer/uViewTrace.h"
+#include "viewer/window/uView.h"
+#include "viewer/window/uViewHandOff.h"
+#include "viewer/window/uViewTrace.h"
 
 namespace ostra {
 

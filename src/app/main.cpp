@@ -5,9 +5,12 @@
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
 #include "common/uQuellMirelLib.h"
+#include "net/uThrMsg.h"
+#include "net/uTips.h"
+#include "platform/FileName.h"
 #include "shell/uFileAssociation.h"
-#include "viewer/uView.h"
-#include "viewer/uViewTrace.h"
+#include "viewer/window/uView.h"
+#include "viewer/window/uViewTrace.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -37,9 +40,10 @@ int main(int argc, char **argv)
 {
     using namespace ostra;
 
-    // The parameters as given, before Qt takes out the options it knows.
+    // The parameters as given, before Qt takes out the options it knows. Names are bytes: each
+    // survives as it is, valid UTF-8 or not.
     QStringList params;
-    for (int i = 1; i < argc; ++i) params << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) params << NameFromBytes(argv[i]);
 
     // 1.
     QApplication app(argc, argv);
@@ -77,6 +81,8 @@ int main(int argc, char **argv)
 
     // 7.
     auto *view = new TfmView;
+    view->SetTipsWindow(std::make_unique<TTips>(view, GetSettingsFileName()));
+    const auto report = TThrMsg::StartReport(); // the one usage report of this run, when the build has an endpoint
 
     // 8.
     if (LoadOstraImageDll(view)) {

@@ -3,7 +3,7 @@
 // main window holds one of these beside its banner.
 #pragma once
 #include "banner/uViewBanner.h"
-#include "viewer/uQuellShellCtrlsFileList.h"
+#include "viewer/folderlist/uQuellShellCtrlsFileList.h"
 
 namespace ostra {
 

@@ -3,22 +3,20 @@
 #pragma once
 #include "banner/BannerHost.h"
 #include "platform/Bitmap.h"
+#include "viewer/folderlist/BrowseList.h"
 
 namespace ostra {
 
 struct TStillBannerHost : IBannerHost {
     Bitmap view;
-    void BannerNavigate(int) override {}
-    void BannerZoom(int) override {}
-    void BannerRotate(int) override {}
-    void BannerRecycle() override {}
-    void BannerCopyTo() override {}
-    void BannerSlideShow() override {}
+    TBrowseList list;
+    void BannerRun(const TViewCommand &) override {}
     void BannerPopupMenu(const QPoint &) override {}
     void BannerCloseTips() override {}
     bool BannerViewHidden() override { return false; }
     const Bitmap *BannerViewPicture() override { return &view; }
     QString BannerFetchArchiveFile(int) override { return {}; }
+    const TBrowseList &BannerList() override { return list; }
 };
 
 } // namespace ostra

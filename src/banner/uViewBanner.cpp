@@ -3,6 +3,7 @@
 #include "banner/BannerArt.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
+#include "viewer/folderlist/BrowseList.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -30,67 +31,40 @@ constexpr int kNoPress = -100;
 constexpr int kCurrentTag = 12;
 } // namespace
 
-// One thumbnail: decodes list entry `index` at 28 x 28 and draws it into its slot. Runs on a
-// thread of its own and deletes itself; the last one to end has the strip repainted on the
+// One thumbnail on the pool's thread: decodes list entry `index` at 28 x 28 and draws it into its
+// slot, one at a time under BannerLock; the last job to end has the strip repainted on the
 // window thread.
-class TThrDrawBanner {
-public:
-    TThrDrawBanner(TfrmViewBanner *banner, int index, int slot, QString file, bool listMode)
-        : banner_(banner), index_(index), slot_(slot), file_(std::move(file)), listMode_(listMode),
-          decoder_(banner->decoder_)
-    {
-    }
-
-    void Start()
-    {
-        std::thread([this] {
-            Execute();
-            delete this;
-        }).detach();
-    }
-
-private:
-    void Execute()
+void TfrmViewBanner::DrawThumbnailJob(TThumbnailJob &job)
+{
     {
         std::lock_guard<std::mutex> serial(BannerLock());
-        Bitmap &buffer = banner_->ThumbnailBuffer;
+        const TDecodeAbortScope abortScope(job.Abort);
+        Bitmap &buffer = ThumbnailBuffer;
         {
             std::lock_guard<std::recursive_mutex> bufferLock(buffer.CanvasLock());
-            try {
-                // The name was taken on the window thread when the thread was made, so the list
-                // is never read here while the window may be changing it.
-                QString file = file_;
-                if (listMode_) file = banner_->host_->BannerFetchArchiveFile(index_);
-                bool decoded = false;
-                if (!file.isEmpty() && decoder_)
-                    decoded = decoder_(buffer, file, BannerThumbSize, BannerThumbSize);
-                if (!AppClosing.load()) {
-                    Bitmap &strip = banner_->ImageBanner->Picture;
-                    std::lock_guard<std::recursive_mutex> stripLock(strip.CanvasLock());
-                    DrawThumbnailInto(strip, BannerSlotRect(slot_), decoded ? &buffer : nullptr,
-                                      banner_->Image1.Picture);
-                }
-            } catch (...) {
-                // A picture that cannot be read keeps whatever its slot shows.
+            // The name was taken on the window thread when the job was made, so the list is
+            // never read here while the window may be changing it.
+            QString file = job.File;
+            if (job.ListMode && !job.Abort) file = host_->BannerFetchArchiveFile(job.Index);
+            bool decoded = false;
+            if (!file.isEmpty() && decoder_ && !job.Abort)
+                decoded = decoder_(buffer, file, BannerThumbSize, BannerThumbSize);
+            // A picture that cannot be read shows the empty placeholder; an aborted job draws
+            // nothing.
+            if (!AppClosing.load() && !job.Abort) {
+                Bitmap &strip = ImageBanner->Picture;
+                std::lock_guard<std::recursive_mutex> stripLock(strip.CanvasLock());
+                DrawThumbnailInto(strip, BannerSlotRect(job.Slot), decoded ? &buffer : nullptr, Image1.Picture);
             }
             buffer.Clear();
         }
-        // Still under BannerLock, so no other thread ends meanwhile and exactly one sees itself
-        // as the last. The frame outlives every thread (its destructor waits for the count).
-        if (BannerThreadCount.load() == 1) {
-            TfrmViewBanner *b = banner_;
-            QMetaObject::invokeMethod(b, [b] { b->RepaintBanner(); }, Qt::QueuedConnection);
-        }
+        // Still under BannerLock, so no other job ends meanwhile and exactly one sees itself as
+        // the last.
+        if (BannerThreadCount.load() == 1 && !job.Abort)
+            QMetaObject::invokeMethod(this, [this] { RepaintBanner(); }, Qt::QueuedConnection);
         --BannerThreadCount;
     }
-
-    TfrmViewBanner *banner_;
-    int index_;
-    int slot_;
-    QString file_;
-    bool listMode_;
-    TThumbnailDecoder decoder_;
-};
+}
 
 void TStretchImage::paintEvent(QPaintEvent *)
 {
@@ -195,13 +169,14 @@ TfrmViewBanner::TfrmViewBanner(IBannerHost *host, QWidget *parent) : QFrame(pare
         b->OnDblClick = [this](TBitmapButton *btn) { BtnOpenClick(btn, btn->Tag); };
 
     FrameResize();
+    thumbnails_ = std::make_unique<TThumbnailPool>([this](TThumbnailJob &job) { DrawThumbnailJob(job); });
 }
 
 TfrmViewBanner::~TfrmViewBanner()
 {
-    // The drawing threads write into this frame's bitmaps: let them end first. They never
-    // need the window thread, so no messages are handled meanwhile.
-    while (BannerThreadCount.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The pool's thread writes into this frame's bitmaps: its jobs are stopped and it ends
+    // before they go.
+    thumbnails_.reset();
 }
 
 TBitmapButton *TfrmViewBanner::MakeButton(int tag, int left, int top, int w, int h,
@@ -240,22 +215,16 @@ void TfrmViewBanner::FollowViewStyle(bool bestFit)
 
 void TfrmViewBanner::BtnOpenClick(QObject *, int tag)
 {
-    switch (tag) {
-    case 1: host_->BannerCopyTo(); break;
-    case 2: host_->BannerRecycle(); break;
-    case 3: host_->BannerRotate(1); break;
-    case 4: host_->BannerRotate(3); break;
-    case 5: host_->BannerEdit(); break;
-    case 8: host_->BannerNavigate(1); break;
-    case 16: host_->BannerNavigate(2); break;
-    case 17: host_->BannerZoom(8); break;
-    case 18: host_->BannerZoom(9); break;
-    case 19: host_->BannerZoom(7); break;
-    case 21: host_->BannerZoom(10); break;
-    case 22: host_->BannerSlideShow(); break;
-    case 23: host_->BannerPopupMenu(btnMenu->mapToGlobal(QPoint(0, 0))); break;
-    default: break; // the strip labels navigate on release, not on click
-    }
+    // The buttons' designer tags and the commands they run.
+    static constexpr std::pair<int, TCommandId> kButtonCommands[] = {
+        {1, ciCopyTo},  {2, ciRecycle}, {3, ciRotateLeft}, {4, ciRotateRight}, {5, ciEdit},
+        {8, ciPrevious}, {16, ciNext},  {17, ciZoomIn},    {18, ciZoomOut},    {19, ciBestFit},
+        {21, ciOriginalSize}, {22, ciSlideShow},
+    };
+    if (tag == 23) host_->BannerPopupMenu(btnMenu->mapToGlobal(QPoint(0, 0)));
+    for (const auto &[buttonTag, command] : kButtonCommands)
+        if (buttonTag == tag) host_->BannerRun(CommandOf(command));
+    // The strip labels navigate on release, not on click.
     host_->BannerCloseTips();
 }
 
@@ -280,10 +249,11 @@ void TfrmViewBanner::lblPic0MouseUp(TBannerLabel *label, int x, int y)
 void TfrmViewBanner::GoToStripOffset(int g)
 {
     if (g == kCurrentTag) return;
-    const int target = FileIndex().load() + g - kCurrentTag;
-    if (target < 0 || target >= FileList().size()) return;
-    Image2.Tag = target + 7;
-    host_->BannerNavigate(Image2.Tag);
+    const TBrowseList &list = host_->BannerList();
+    const int target = list.Index() + g - kCurrentTag;
+    if (target < 0 || target >= list.Count()) return;
+    Image2.Tag = target + ncThumbnailBase;
+    host_->BannerRun({vhNavigate, Image2.Tag});
 }
 
 void TfrmViewBanner::DrawPlaceholder(const THiddenImage &image, int slot)
@@ -346,7 +316,7 @@ void TfrmViewBanner::BannerShowIndex(int a)
     for (const TBannerCopy &c : plan.copies) CopySlot(c.from, c.to);
     DrawCurrentSlot();
 
-    const int count = FileList().size();
+    const int count = host_->BannerList().Count();
     bool mustRequest = false;
     for (int i = plan.first; i <= plan.last; ++i) {
         if (i == a) continue;
@@ -363,23 +333,28 @@ void TfrmViewBanner::BannerShowIndex(int a)
 
 bool TfrmViewBanner::RequestThumbnail(int a, int i)
 {
-    const int count = FileList().size();
+    const TBrowseList &list = host_->BannerList();
+    const int count = list.Count();
     if (i == a || i < std::max(0, a - 3) || i >= std::min(a + 4, count)) return true;
-    const QString path = FileList().at(i);
+    const QString path = list.At(i);
     const int slot = i - a + BannerCurrentSlot;
     if (BannerIsFlashFile(path)) {
         DrawPlaceholder(Image2, slot);
         return true;
     }
-    auto *thread = new TThrDrawBanner(this, i, slot, path, !Startup().ConfigPath.isEmpty());
+    auto job = std::make_unique<TThumbnailJob>();
+    job->Index = i;
+    job->Slot = slot;
+    job->File = path;
+    job->ListMode = !Startup().ConfigPath.isEmpty();
     ++BannerThreadCount;
-    thread->Start();
+    thumbnails_->Post(std::move(job));
     return false;
 }
 
 void TfrmViewBanner::DrawNewEntry(int i)
 {
-    if (RequestThumbnail(FileIndex().load(), i)) RepaintBanner();
+    if (RequestThumbnail(host_->BannerList().Index(), i)) RepaintBanner();
 }
 
 } // namespace ostra

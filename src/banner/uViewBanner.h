@@ -1,10 +1,11 @@
 // The banner: the 50-pixel strip at the bottom of the main window, toolbar and film strip at
 // once. Seven thumbnails (three before the current picture, the current one, three after) are
-// drawn into one strip bitmap; the neighbours are decoded at 28 x 28 by short-lived drawing
-// threads, one per picture, one at a time under BannerLock.
+// drawn into one strip bitmap; the neighbours are decoded at 28 x 28 by the banner's thumbnail
+// worker, one job per picture, one at a time under BannerLock.
 #pragma once
 #include "banner/BannerHost.h"
 #include "banner/BannerSlots.h"
+#include "banner/BannerThumbnails.h"
 #include "banner/BitmapButton.h"
 #include "platform/Bitmap.h"
 
@@ -13,12 +14,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace ostra {
 
 // Process-wide state of the drawing threads.
-extern std::atomic<int32_t> BannerThreadCount; // live drawing threads
+extern std::atomic<int32_t> BannerThreadCount; // thumbnail jobs posted and not yet ended
 extern std::atomic<bool> BannerRedrawPending;  // the current slot must be drawn again
 extern std::atomic<int32_t> BannerPressTag;    // tag of the pressed strip label, -100 for none
 std::mutex &BannerLock();
@@ -118,8 +120,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    friend class TThrDrawBanner;
-
     TBitmapButton *MakeButton(int tag, int left, int top, int w, int h, const QString &hint,
                               const QImage &strip);
     void FrameResize();
@@ -128,10 +128,12 @@ private:
     void lblPic0MouseUp(TBannerLabel *label, int x, int y);
     void GoToStripOffset(int g);
     void DrawPlaceholder(const THiddenImage &image, int slot);
+    void DrawThumbnailJob(TThumbnailJob &job);
 
     IBannerHost *host_;
-    Bitmap ThumbnailBuffer; // drawing threads decode into it, one at a time
+    Bitmap ThumbnailBuffer; // thumbnail jobs decode into it, one at a time
     TThumbnailDecoder decoder_;
+    std::unique_ptr<TThumbnailPool> thumbnails_; // last member: its thread ends first
 };
 
 } // namespace ostra

@@ -1,4 +1,5 @@
 #include "codec/uOstraLoadImageDll.h"
+#include "platform/FileName.h"
 
 #include "codec/SignUtil.h"
 #include "common/AppGlobals.h"
@@ -66,11 +67,26 @@ std::string FixedText(const char *text, size_t capacity) { return std::string(te
 
 } // namespace
 
-OstraBool OstraAbortQuery2(void *, void *) { return DecodeAbort.load() ? 1 : 0; }
+namespace {
+
+thread_local const std::atomic<bool> *tAbortFlag = nullptr;
+
+bool AbortAsked() { return tAbortFlag ? tAbortFlag->load() : DecodeAbort.load(); }
+
+} // namespace
+
+TDecodeAbortScope::TDecodeAbortScope(const std::atomic<bool> &flag) : previous_(tAbortFlag)
+{
+    tAbortFlag = &flag;
+}
+
+TDecodeAbortScope::~TDecodeAbortScope() { tAbortFlag = previous_; }
+
+OstraBool OstraAbortQuery2(void *, void *) { return AbortAsked() ? 1 : 0; }
 
 OstraBool OstraAbortQuery1(OstraBool *abortFlag)
 {
-    const OstraBool value = DecodeAbort.load() ? 1 : 0;
+    const OstraBool value = AbortAsked() ? 1 : 0;
     if (abortFlag) *abortFlag = value;
     return value;
 }
@@ -84,7 +100,7 @@ bool LoadOstraImageDllFrom(const QString &path, void *mainForm)
     if (g_dll.Handle) FreeOstraImageDll();
     g_bindError.clear();
 
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = NameToBytes(path);
     if (!QFileInfo::exists(path)) {
         g_bindError = QStringLiteral("找不到图片库文件 %1").arg(path);
         return false;

@@ -9,6 +9,7 @@
 #include "platform/Bitmap.h"
 
 #include <QString>
+#include <atomic>
 #include <string>
 
 namespace ostra {
@@ -55,8 +56,22 @@ bool OstraHasReadParametersOfEXIF();
 // Why the library's last call on this thread failed; empty when unknown.
 QString OstraLastError();
 
-// The abort queries handed to the library; both return DecodeAbort, the second also stores it
-// through its pointer.
+// While one lives, the library's decodes on this thread answer to `flag`: each job (a picture
+// load, a thumbnail) carries its own, so stopping one leaves the others running. Outside a
+// scope the decodes answer to DecodeAbort.
+class TDecodeAbortScope {
+public:
+    explicit TDecodeAbortScope(const std::atomic<bool> &flag);
+    ~TDecodeAbortScope();
+    TDecodeAbortScope(const TDecodeAbortScope &) = delete;
+    TDecodeAbortScope &operator=(const TDecodeAbortScope &) = delete;
+
+private:
+    const std::atomic<bool> *previous_;
+};
+
+// The abort queries handed to the library; both return this thread's abort flag, the second
+// also stores it through its pointer.
 OstraBool OstraAbortQuery2(void *a, void *b);
 OstraBool OstraAbortQuery1(OstraBool *abortFlag);
 

@@ -2,7 +2,6 @@
 // Flags read across threads are atomics.
 #pragma once
 #include <QString>
-#include <QStringList>
 #include <atomic>
 #include <cstdint>
 
@@ -34,13 +33,8 @@ struct StartupState {
 // Written by start-up and the hand-off on the window thread.
 StartupState &Startup();
 
-// The browsing list and the position in it; owned by the main window, guarded by the rule that
-// a new load cancels and waits for the running worker before touching them.
-QStringList &FileList();
-std::atomic<int32_t> &FileIndex();
-
 extern std::atomic<bool> AppClosing;      // the main window has started to close
-extern std::atomic<bool> DecodeAbort;     // asks a running decode to stop
+extern std::atomic<bool> DecodeAbort;     // stops a decode that runs outside a job of its own
 extern std::atomic<bool> PictureModified; // the shown picture was changed and not saved
 
 } // namespace ostra

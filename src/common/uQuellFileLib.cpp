@@ -1,4 +1,5 @@
 #include "uQuellFileLib.h"
+#include "platform/FileName.h"
 
 #include "platform/ElfVersion.h"
 #include "platform/FileOperation.h"
@@ -26,7 +27,7 @@ namespace {
 // would change the file they point at).
 void ClearReadOnly(const QString &fileName)
 {
-    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray name = NameToBytes(fileName);
     struct stat st {};
     if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
         ::chmod(name.constData(), (st.st_mode & 07777) | S_IWUSR);
@@ -35,7 +36,7 @@ void ClearReadOnly(const QString &fileName)
 bool Exists(const QString &fileName)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(fileName).constData(), &st) == 0;
+    return ::lstat(NameToBytes(fileName).constData(), &st) == 0;
 }
 
 // The reason of a failed file operation in the user's words.
@@ -77,7 +78,7 @@ bool DeleteFileNow(const QString &fileName)
 {
     if (fileName.isEmpty()) return false;
     struct stat st {};
-    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray name = NameToBytes(fileName);
     if (::lstat(name.constData(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     ClearReadOnly(fileName);
     return ::unlink(name.constData()) == 0;
@@ -135,7 +136,7 @@ bool CopyOrMoveFile(const QString &source, const QString &target, bool move, boo
 std::string GetFileVersionText(const QString &fileName)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (::stat(NameToBytes(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const qint64 size = file.size();

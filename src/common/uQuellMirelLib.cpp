@@ -1,5 +1,6 @@
 // Program folders.
 #include "uQuellMirelLib.h"
+#include "platform/FileName.h"
 
 #include "VersionNote.h"
 #include "uQuellWideLib.h"
@@ -21,20 +22,20 @@ QString ReadProgramFolder()
     char buffer[PATH_MAX + 1];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n <= 0) return QDir::currentPath() + QLatin1Char('/');
-    const QString exe = QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(n)));
+    const QString exe = NameFromBytes(QByteArray(buffer, static_cast<qsizetype>(n)));
     return IncludeTrailingBackslash(QFileInfo(exe).absolutePath());
 }
 
 QString HomeFolder()
 {
     const QByteArray home = qgetenv("HOME");
-    return home.isEmpty() ? QDir::homePath() : QFile::decodeName(home);
+    return home.isEmpty() ? QDir::homePath() : NameFromBytes(home);
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else the default below home.
 QString XdgFolder(const char *variable, const char *fallback)
 {
-    const QString value = QFile::decodeName(qgetenv(variable));
+    const QString value = NameFromBytes(qgetenv(variable));
     if (value.startsWith(QLatin1Char('/'))) return value;
     return ExcludeTrailingBackslash(HomeFolder()) + QLatin1Char('/') + QLatin1String(fallback);
 }

@@ -1,4 +1,5 @@
 #include "uQuellWideLib.h"
+#include "platform/FileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ bool ForceFolders(const QString &path)
 bool IsFolderWritable(const QString &folder)
 {
     if (folder.isEmpty()) return false;
-    QByteArray name = QFile::encodeName(IncludeTrailingBackslash(folder) + QStringLiteral("DAXXXXXX"));
+    QByteArray name = NameToBytes(IncludeTrailingBackslash(folder) + QStringLiteral("DAXXXXXX"));
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return false;
     ::close(fd);

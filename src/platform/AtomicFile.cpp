@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "platform/FileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); 
 
 void SyncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(NameToBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -61,7 +62,7 @@ int CreateTempFileBeside(const QString &target, QString *tempPath, int mode)
                                  .arg(info.fileName())
                                  .arg(static_cast<qulonglong>(rng() & 0xFFFFFFFFFFull), 10, 36, QLatin1Char('0'));
         const QString candidate = info.absolutePath() + QLatin1Char('/') + name;
-        const int fd = ::open(QFile::encodeName(candidate).constData(),
+        const int fd = ::open(NameToBytes(candidate).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             if (tempPath) *tempPath = candidate;
@@ -81,7 +82,7 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *
     };
     if (path.isEmpty()) return fail(ENOENT);
     const QString target = ResolveTarget(path);
-    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray targetName = NameToBytes(target);
 
     struct stat st {};
     const bool exists = ::stat(targetName.constData(), &st) == 0;
@@ -93,7 +94,7 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *
     QString temp;
     const int fd = CreateTempFileBeside(target, &temp);
     if (fd < 0) return fail(errno);
-    const QByteArray tempName = QFile::encodeName(temp);
+    const QByteArray tempName = NameToBytes(temp);
     auto abandon = [&](int err) {
         ::close(fd);
         ::unlink(tempName.constData());

@@ -1,4 +1,5 @@
 #include "FileOperation.h"
+#include "platform/FileName.h"
 
 #include "AtomicFile.h"
 
@@ -18,7 +19,7 @@ namespace {
 TOutcome Failed(int err) { return {TResult::frFailed, err, QString::fromLocal8Bit(std::strerror(err))}; }
 TOutcome Done() { return {TResult::frOk, 0, {}}; }
 
-QByteArray Native(const QString &path) { return QFile::encodeName(path); }
+QByteArray Native(const QString &path) { return NameToBytes(path); }
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/ShellNamespace.h"
+#include "platform/FileName.h"
 
 #include "platform/NameOrder.h"
 
@@ -89,8 +90,8 @@ public:
         // The desktop takes a relative path from the current folder, like every file call.
         const QString full = QDir::cleanPath(
             ItemCount(abs_) == 0 ? QFileInfo(path).absoluteFilePath()
-                                 : QDir(QFile::decodeName(path_)).absoluteFilePath(path));
-        const QByteArray bytes = QFile::encodeName(full);
+                                 : QDir(NameFromBytes(path_)).absoluteFilePath(path));
+        const QByteArray bytes = NameToBytes(full);
         struct stat st;
         if (stat(bytes.constData(), &st) != 0) return false;
         PItemIDList list = SHGetDesktopIDList();
@@ -162,12 +163,12 @@ public:
                 full.append(name.data(), static_cast<qsizetype>(name.size()));
             }
             out.uType = STRRET_WSTR;
-            out.pOleStr = QFile::decodeName(full);
+            out.pOleStr = NameFromBytes(full);
             return true;
         }
         if (ItemCount(id) == 0) {
             out.uType = STRRET_WSTR;
-            out.pOleStr = QFile::decodeName(path_);
+            out.pOleStr = NameFromBytes(path_);
             return true;
         }
         // The name of the last item, by its place inside the list.
@@ -289,7 +290,7 @@ PItemIDList SHGetDesktopIDList()
 
 QString ILToPath(PCItemIDList absolute)
 {
-    return QFile::decodeName(ListPathBytes(absolute));
+    return NameFromBytes(ListPathBytes(absolute));
 }
 
 std::shared_ptr<IShellFolder> SHGetDesktopFolder()

@@ -1,4 +1,5 @@
 #include "platform/ShellNamespaceMounts.h"
+#include "platform/FileName.h"
 
 #include <QFile>
 #include <mutex>
@@ -31,7 +32,7 @@ std::function<bool(const QString &)> probeOverride;
 bool StatfsProbe(const QString &path)
 {
     struct statfs fs;
-    if (statfs(QFile::encodeName(path).constData(), &fs) != 0) return false;
+    if (statfs(NameToBytes(path).constData(), &fs) != 0) return false;
     const auto magic = static_cast<unsigned long>(static_cast<unsigned int>(fs.f_type));
     for (unsigned long m : kRemoteMagics)
         if (magic == m) return true;

@@ -1,4 +1,5 @@
 #include "rkQuickIni.h"
+#include "platform/FileName.h"
 
 #include "platform/AtomicFile.h"
 #include "rkQuickIniText.h"
@@ -23,7 +24,7 @@ constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 // Reads a regular file whole. Opening does not block on a FIFO or device put in its place.
 bool ReadRegularFile(const QString &path, QByteArray *out)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(NameToBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {

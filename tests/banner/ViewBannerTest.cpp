@@ -1,5 +1,6 @@
 #include "banner/BannerSinkAdapter.h"
 #include "banner/uViewBanner.h"
+#include "viewer/folderlist/BrowseList.h"
 #include "common/AppGlobals.h"
 
 #include <QApplication>
@@ -66,23 +67,41 @@ struct FakeDecoder {
     }
 };
 
+// The window's browsing list, as the banner reads it through its host.
+TBrowseList gList;
+struct ListAppender {
+    TBrowseList &list;
+    ListAppender &operator<<(const QString &path)
+    {
+        list.Append(path);
+        return *this;
+    }
+};
+
 struct TestHost : IBannerHost {
     QStringList calls;
     bool viewHidden = false;
     Bitmap view;
     QString archiveFolder = "/archive/";
 
-    void BannerNavigate(int code) override { calls << QString("nav:%1").arg(code); }
-    void BannerZoom(int tag) override { calls << QString("zoom:%1").arg(tag); }
-    void BannerRotate(int tag) override { calls << QString("rotate:%1").arg(tag); }
-    void BannerRecycle() override { calls << "recycle"; }
-    void BannerCopyTo() override { calls << "copyto"; }
-    void BannerEdit() override { calls << "edit"; }
-    void BannerSlideShow() override { calls << "slide"; }
+    void BannerRun(const TViewCommand &c) override
+    {
+        switch (c.Handler) {
+        case vhNavigate: calls << QString("nav:%1").arg(c.Tag); break;
+        case vhZoom: calls << QString("zoom:%1").arg(c.Tag); break;
+        case vhRotate: calls << QString("rotate:%1").arg(c.Tag); break;
+        case vhDelete: calls << QString("delete:%1").arg(c.Tag); break;
+        case vhCopyTo: calls << QString("copyto:%1").arg(c.Tag); break;
+        case vhEdit: calls << "edit"; break;
+        case vhSlideShow: calls << "slide"; break;
+        default: calls << QString("other:%1:%2").arg(c.Handler).arg(c.Tag); break;
+        }
+    }
     void BannerPopupMenu(const QPoint &) override { calls << "menu"; }
     void BannerCloseTips() override { calls << "tips"; }
     bool BannerViewHidden() override { return viewHidden; }
     const Bitmap *BannerViewPicture() override { return &view; }
+    const TBrowseList &BannerList() override { return gList; }
     QString BannerFetchArchiveFile(int index) override
     {
         return archiveFolder + QString("p%1.jpg").arg(index);
@@ -107,8 +126,8 @@ class BannerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        FileList().clear();
-        FileIndex() = 0;
+        gList.Clear();
+        gList.SetIndex(0);
         Startup() = StartupState();
         AppClosing = false;
         banner = std::make_unique<TfrmViewBanner>(&host);
@@ -120,7 +139,7 @@ protected:
         decoder.gateOpen = true;
         WaitIdle();
         banner.reset();
-        FileList().clear();
+        gList.Clear();
         Startup() = StartupState();
     }
 
@@ -138,13 +157,13 @@ protected:
 
     void MakeList(int count, const QString &ext = ".jpg")
     {
-        for (int i = 0; i < count; ++i) FileList() << QString("/pics/p%1%2").arg(i).arg(ext);
+        for (int i = 0; i < count; ++i) ListAppender{gList} << QString("/pics/p%1%2").arg(i).arg(ext);
     }
 
     // Loads index a the way the window does: the view shows it, then the banner is told.
     void Show(int a)
     {
-        FileIndex() = a;
+        gList.SetIndex(a);
         host.view = Solid(64, 48, ColourOf(a));
         banner->BannerShowIndex(a);
         WaitIdle();
@@ -177,7 +196,7 @@ protected:
     {
         for (int k = 0; k < BannerSlotCount; ++k) {
             const int i = a - 3 + k;
-            if (i < 0 || i >= FileList().size())
+            if (i < 0 || i >= gList.Count())
                 EXPECT_TRUE(SlotShows(k, banner->Image1.Picture)) << "slot " << k;
             else
                 EXPECT_TRUE(SlotIs(k, ColourOf(i))) << "slot " << k << " index " << i;
@@ -242,7 +261,7 @@ TEST_F(BannerTest, JumpOfMoreThanSixRedrawsAll)
 TEST_F(BannerTest, UndecodableNeighbourShowsPlaceholder)
 {
     MakeList(5);
-    FileList()[2] = "/pics/broken.jpg";
+    gList.Replace(2, "/pics/broken.jpg");
     Show(1);
     EXPECT_TRUE(SlotShows(4, banner->Image1.Picture));
     EXPECT_TRUE(SlotIs(5, ColourOf(3)));
@@ -250,8 +269,8 @@ TEST_F(BannerTest, UndecodableNeighbourShowsPlaceholder)
 
 TEST_F(BannerTest, FlashNeighbourShowsImage2WithoutAThread)
 {
-    FileList() << "/pics/p0.jpg" << "/pics/p1.swf";
-    FileIndex() = 0;
+    ListAppender{gList} << "/pics/p0.jpg" << "/pics/p1.swf";
+    gList.SetIndex(0);
     host.view = Solid(10, 10, ColourOf(0));
     banner->BannerShowIndex(0);
     EXPECT_FALSE(BannerBusy()) << "no drawing thread for a Flash movie";
@@ -276,7 +295,7 @@ TEST_F(BannerTest, ThreadsBlockTheNextRoundAndNavigation)
     Show(10);
     decoder.Take();
     decoder.gateOpen = false;
-    FileIndex() = 11;
+    gList.SetIndex(11);
     host.view = Solid(64, 48, ColourOf(11));
     banner->BannerShowIndex(11);
     EXPECT_TRUE(BannerBusy()) << "the window's previous and next commands wait for this";
@@ -287,7 +306,7 @@ TEST_F(BannerTest, ThreadsBlockTheNextRoundAndNavigation)
         opened = true;
         decoder.gateOpen = true;
     });
-    FileIndex() = 12;
+    gList.SetIndex(12);
     host.view = Solid(64, 48, ColourOf(12));
     banner->BannerShowIndex(12);
     EXPECT_TRUE(opened);
@@ -324,7 +343,7 @@ TEST_F(BannerTest, StripClicksAndFilmDrag)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         host.calls.clear();
-        FileIndex() = row.index;
+        gList.SetIndex(row.index);
         TBannerLabel *label = banner->lblPic[row.pressed];
         const QPoint down = QRect(QPoint(0, 0), label->size()).center();
         const QPoint up(row.releaseX - label->x(), row.releaseY);
@@ -347,7 +366,7 @@ TEST_F(BannerTest, StripClicksAndFilmDrag)
 TEST_F(BannerTest, ButtonsRunTheirCommandsThenCloseTips)
 {
     const std::pair<TBitmapButton *, QString> rows[] = {
-        {banner->BtnCopyTo, "copyto"},     {banner->btnDel, "recycle"},
+        {banner->BtnCopyTo, "copyto:0"},     {banner->btnDel, "delete:0"},
         {banner->btnRotateLeft, "rotate:1"}, {banner->btnRotateRight, "rotate:3"},
         {banner->BtnEdit, "edit"},         {banner->btnPrev, "nav:1"},
         {banner->btnNext, "nav:2"},        {banner->btnZoomIn, "zoom:8"},
@@ -399,12 +418,12 @@ TEST_F(BannerTest, NewEntryIsDrawnOnlyInsideTheStrip)
     MakeList(12);
     Show(10);
     decoder.Take();
-    FileList() << "/pics/p12.jpg"; // created in the folder: appended, index 12 = current + 2
+    ListAppender{gList} << "/pics/p12.jpg"; // created in the folder: appended, index 12 = current + 2
     banner->DrawNewEntry(12);
     WaitIdle();
     EXPECT_EQ(decoder.Take(), Names({12}));
     EXPECT_TRUE(SlotIs(5, ColourOf(12)));
-    FileList() << "/pics/p13.jpg" << "/pics/p14.jpg";
+    ListAppender{gList} << "/pics/p13.jpg" << "/pics/p14.jpg";
     banner->DrawNewEntry(14); // current + 4: no slot
     WaitIdle();
     EXPECT_TRUE(decoder.Take().isEmpty());
@@ -417,7 +436,7 @@ TEST_F(BannerTest, FolderChangesDrawThroughTheSink)
     decoder.Take();
     TBannerSinkAdapter sink(*banner);
     // Entry 12 deleted: the later slots move one to the left, the freed last slot is drawn.
-    FileList().removeAt(12);
+    gList.RemoveAt(12);
     sink.CopySlot(6, 5);
     sink.RequestThumbnail(10, 13); // now "p14"
 
@@ -431,7 +450,7 @@ TEST_F(BannerTest, FolderChangesDrawThroughTheSink)
 TEST_F(BannerTest, ListModeFetchesFromTheHost)
 {
     Startup().ConfigPath = "/tmp/list.txt";
-    for (int i = 0; i < 5; ++i) FileList() << QString("name%1.jpg").arg(i);
+    for (int i = 0; i < 5; ++i) ListAppender{gList} << QString("name%1.jpg").arg(i);
     Show(2);
     QStringList expected;
     for (int i : {0, 1, 3, 4}) expected << QString("/archive/p%1.jpg").arg(i);

@@ -2,7 +2,7 @@
 // format uses, the split into grid rows and the map address.
 #include "ExifFixtures.h"
 #include "TestFiles.h"
-#include "viewer/uViewExif.h"
+#include "viewer/exif/uViewExif.h"
 
 #include <QFile>
 #include <QRegularExpression>

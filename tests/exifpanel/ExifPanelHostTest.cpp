@@ -1,6 +1,6 @@
 // The panel inside a window's PanelProperty container, as the main window holds it.
 #include "TestFiles.h"
-#include "viewer/uViewExifHost.h"
+#include "viewer/exif/uViewExifHost.h"
 
 #include <QAction>
 #include <QApplication>

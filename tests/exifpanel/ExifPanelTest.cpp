@@ -3,7 +3,7 @@
 #include "ExifFixtures.h"
 #include "TestFiles.h"
 #include "common/uQuellMirelLib.h"
-#include "viewer/uViewExifPanel.h"
+#include "viewer/exif/uViewExifPanel.h"
 
 #include <QAction>
 #include <QApplication>

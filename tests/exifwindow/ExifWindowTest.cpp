@@ -3,7 +3,7 @@
 #include "ExifFixtures.h"
 #include "ViewerFixture.h"
 #include "settings/rkQuickIni.h"
-#include "viewer/uViewExifPanel.h"
+#include "viewer/exif/uViewExifPanel.h"
 
 #include <QAction>
 #include <QTableWidget>

@@ -7,12 +7,12 @@
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
 #include "common/uQuellMirelLib.h"
-#include "viewer/ImageCC.h"
-#include "viewer/uView.h"
-#include "viewer/uViewChooseFolder.h"
-#include "viewer/uViewCommands.h"
-#include "viewer/uViewOpenDialog.h"
-#include "viewer/uViewSaveDialog.h"
+#include "viewer/view/ImageCC.h"
+#include "viewer/window/uView.h"
+#include "viewer/commands/uViewChooseFolder.h"
+#include "viewer/commands/uViewCommands.h"
+#include "viewer/commands/uViewOpenDialog.h"
+#include "viewer/commands/uViewSaveDialog.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -98,8 +98,6 @@ protected:
 
     static void ResetProgramState()
     {
-        FileList().clear();
-        FileIndex() = -1;
         StartupState &st = Startup();
         st.StartFileName.clear();
         st.ConfigPath.clear();
@@ -121,6 +119,8 @@ protected:
     }
 
     TViewCommands &Commands() { return *view_->Commands; }
+    int Index() const { return view_ ? view_->BrowseList().Index() : -1; }
+    QStringList List() const { return view_ ? view_->BrowseList().Entries() : QStringList(); }
     QString Counter() const { return view_->ImgInfo->text(); }
     const Bitmap &Shown() const { return view_->ImageCC1->PictureBitmap(); }
 

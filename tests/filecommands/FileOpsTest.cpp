@@ -1,9 +1,10 @@
 // Delete, copy and move, wallpaper, about and the product page on a real window.
 #include "CommandsFixture.h"
+#include "viewer/input/uViewInput.h"
 #include "codec/uQuellMirelLibBitmap.h"
 #include "common/uQuellFileLib.h"
 #include "settings/rkQuickIni.h"
-#include "viewer/uViewCommandsRules.h"
+#include "viewer/commands/uViewCommandsRules.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -47,7 +48,7 @@ TEST_F(FileOps, DeletingTheLastPictureToTheTrashLeavesAnEmptyView)
     EXPECT_TRUE(info.contains("Path=" + QFile::encodeName(file)) || info.contains("Path=" + QUrl::toPercentEncoding(file, "/")))
         << info.toStdString();
 
-    EXPECT_TRUE(FileList().isEmpty());
+    EXPECT_TRUE(List().isEmpty());
     EXPECT_EQ(Counter(), QStringLiteral(" 0 / 0 "));
     EXPECT_TRUE(v.CurrentFile().isEmpty());
     EXPECT_TRUE(Shown().Empty());
@@ -58,7 +59,7 @@ TEST_F(FileOps, DeletingForGoodShowsTheNextOrTheNewLastPicture)
 {
     const QStringList files = Pictures(3);
     TfmView &v = Open(files.at(2));
-    ASSERT_EQ(FileIndex().load(), 2);
+    ASSERT_EQ(Index(), 2);
 
     // The last one: the new last is shown (no wrap to the first).
     Commands().MenuFileDelDirectClick(true, 1);
@@ -73,11 +74,11 @@ TEST_F(FileOps, DeletingForGoodShowsTheNextOrTheNewLastPicture)
     boxes_.Answer = IdCancel;
     Commands().MenuFileDelDirectClick(true, 1);
     EXPECT_TRUE(Exists(files.at(1)));
-    EXPECT_EQ(FileList().size(), 2);
+    EXPECT_EQ(List().size(), 2);
 
     // The first one: the next moves up into its place.
     boxes_.Answer = IdOk;
-    FileIndex() = 0;
+    view_->BrowseList().SetIndex(0);
     v.ReloadCurrent();
     ASSERT_TRUE(WaitIdle());
     Commands().MenuFileDelDirectClick(true, 1);
@@ -114,7 +115,7 @@ TEST_F(FileOps, LockedFileIsTriedFiveTimesThenNamed)
     ASSERT_EQ(boxes_.Texts.size(), 2);
     EXPECT_EQ(boxes_.Texts.at(1), QStringLiteral("无法删除图片，请检查该文件是否被占用！\r\n\r\n") + files.at(1));
     EXPECT_TRUE(Exists(files.at(1)));
-    EXPECT_EQ(FileList().size(), 2);
+    EXPECT_EQ(List().size(), 2);
     EXPECT_EQ(v.CurrentFile(), files.at(1));
 }
 
@@ -135,7 +136,7 @@ TEST_F(FileOps, MoveTakesThePictureOutOfTheListAndRemembersTheFolder)
     EXPECT_EQ(text, QStringLiteral("选择移动到："));
     EXPECT_FALSE(Exists(files.at(1)));
     EXPECT_TRUE(Exists(other.File(QStringLiteral("b.png"))));
-    EXPECT_EQ(FileList(), (QStringList{files.at(0), files.at(2)}));
+    EXPECT_EQ(List(), (QStringList{files.at(0), files.at(2)}));
     EXPECT_EQ(v.CurrentFile(), files.at(2));
     EXPECT_EQ(Counter(), QStringLiteral(" 2 / 2 "));
     {
@@ -150,7 +151,7 @@ TEST_F(FileOps, MoveTakesThePictureOutOfTheListAndRemembersTheFolder)
     EXPECT_EQ(start, other.Path() + "/");
     EXPECT_TRUE(Exists(files.at(2)));
     EXPECT_TRUE(Exists(other.File(QStringLiteral("c.jpg"))));
-    EXPECT_EQ(FileList().size(), 2);
+    EXPECT_EQ(List().size(), 2);
 }
 
 TEST_F(FileOps, CopyOntoAnExistingFileAsksFirst)
@@ -237,7 +238,7 @@ TEST_F(FileOps, AboutBoxAndProductPage)
 
     // The page opens from the deferred-action timer, not at once.
     int opened = 0;
-    v.OnWebPage = [&] { ++opened; };
+    v.Input->Handlers.Ostra1Click = [&] { ++opened; };
     Commands().Ostra1Click();
     EXPECT_EQ(v.DeferredAction(), 6);
     EXPECT_EQ(opened, 0);

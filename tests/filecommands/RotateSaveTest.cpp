@@ -1,6 +1,6 @@
 // Rotate and flip, save and save as on a real window.
 #include "CommandsFixture.h"
-#include "viewer/uViewCommandsRules.h"
+#include "viewer/commands/uViewCommandsRules.h"
 
 #include <QComboBox>
 #include <QImageReader>

@@ -1,5 +1,5 @@
 // The rules of the file commands that need no window.
-#include "viewer/uViewCommandsRules.h"
+#include "viewer/commands/uViewCommandsRules.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

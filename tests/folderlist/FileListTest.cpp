@@ -1,5 +1,6 @@
-#include "viewer/uQuellShellCtrls.h"
-#include "viewer/uQuellShellCtrlsFileList.h"
+#include "viewer/folderlist/uQuellShellCtrls.h"
+#include "viewer/folderlist/uQuellShellCtrlsFileList.h"
+#include "viewer/folderlist/BrowseList.h"
 
 #include "TestFiles.h"
 #include "common/AppGlobals.h"
@@ -68,7 +69,7 @@ TEST(BuildFileList, LocalFolderKeepsPicturesInShellOrderAndStartsTheWatch)
     shellList.SetObjectTypes(otNonFolders | otHidden); // as the main window sets them
     RecordingWatch watch;
     QStringList list{"stale entry"};
-    BuildFileList(dir.Path() + "/", list, shellList, watch);
+    list = BuildFileList(dir.Path() + "/", shellList, watch);
     // Hidden pictures listed; subfolders never, even with a picture extension.
     EXPECT_EQ(Names(list), (QStringList{".secret.gif", "b.swf", "Img1.png", "img2.JPG",
                                         "img10.jpg", QString::fromUtf8("图片.tif")}));
@@ -90,7 +91,7 @@ TEST(BuildFileList, ExtensionsAreClassifiedByLengthAndLetterCaseAlike)
         shellList.SetObjectTypes(otNonFolders | otHidden);
         TNullFolderWatch watch;
         QStringList list;
-        BuildFileList(dir.Path() + "/", list, shellList, watch);
+        list = BuildFileList(dir.Path() + "/", shellList, watch);
         EXPECT_EQ(Names(list), (QStringList{"b.jpg", "c.JPG", "e.Targa", "g.jpe", "h.JPE", "j.pNg"}))
             << pass;
     }
@@ -104,7 +105,7 @@ TEST(BuildFileList, NetworkMountIsListedPlainlyAndSortedIgnoringCase)
     TMyQuellShellList shellList;
     RecordingWatch watch;
     QStringList list;
-    BuildFileList(dir.Path(), list, shellList, watch); // the "/" is added
+    list = BuildFileList(dir.Path(), shellList, watch); // the "/" is added
     // Plain case-insensitive order ("img10" before "img2"); the subfolder with a picture
     // extension is listed; the shell list is not used.
     EXPECT_EQ(Names(list), (QStringList{".secret.gif", "b.swf", "folder.jpg", "Img1.png",
@@ -126,7 +127,7 @@ TEST(BuildFileList, TheInternetCacheFolderItselfIsListedPlainly)
     TMyQuellShellList shellList;
     RecordingWatch watch;
     QStringList list;
-    BuildFileList(dir.Path() + "/", list, shellList, watch);
+    list = BuildFileList(dir.Path() + "/", shellList, watch);
     EXPECT_TRUE(list.contains(dir.Path() + "/folder.jpg"));
     if (old.isNull())
         qunsetenv("XDG_CACHE_HOME");
@@ -148,14 +149,14 @@ TEST(BuildFileList, NoPicturesOrNoFolderGivesAnEmptyListAndNoWatch)
             shellList.SetObjectTypes(otNonFolders | otHidden);
             RecordingWatch watch;
             QStringList list{"old"};
-            BuildFileList(folder, list, shellList, watch);
+            list = BuildFileList(folder, shellList, watch);
             EXPECT_TRUE(list.isEmpty());
             EXPECT_TRUE(watch.calls.isEmpty());
         }
     }
 }
 
-TEST(BuildFileList, SecondBuildOfTheSameFolderReusesTheFirstEnumeration)
+TEST(BuildFileList, SecondBuildOfTheSameFolderSeesWhatArrivedMeanwhile)
 {
     TempFolder dir;
     dir.Write("1.jpg", "x");
@@ -164,10 +165,10 @@ TEST(BuildFileList, SecondBuildOfTheSameFolderReusesTheFirstEnumeration)
     shellList.SetObjectTypes(otNonFolders | otHidden);
     TNullFolderWatch watch;
     QStringList list;
-    BuildFileList(dir.Path() + "/", list, shellList, watch);
+    list = BuildFileList(dir.Path() + "/", shellList, watch);
     dir.Write("2.jpg", "x");
-    BuildFileList(dir.Path() + "/", list, shellList, watch);
-    EXPECT_EQ(Names(list), QStringList{"1.jpg"});
+    list = BuildFileList(dir.Path() + "/", shellList, watch);
+    EXPECT_EQ(Names(list), (QStringList{"1.jpg", "2.jpg"}));
 }
 
 class FolderChange : public ::testing::Test {
@@ -175,24 +176,22 @@ protected:
     void SetUp() override
     {
         Startup().ConfigPath.clear();
-        FileList().clear();
         // Ten pictures on disk and in the list, the current one in the middle.
-        for (int i = 0; i < 10; ++i) FileList() << dir.Write(QString("p%1.jpg").arg(i), "x");
-        FileIndex() = 5;
+        QStringList entries;
+        for (int i = 0; i < 10; ++i) entries << dir.Write(QString("p%1.jpg").arg(i), "x");
+        list.Assign(entries, 5);
     }
-    void TearDown() override
-    {
-        FileList().clear();
-        FileIndex() = -1;
-        Startup().ConfigPath.clear();
-    }
+    void TearDown() override { Startup().ConfigPath.clear(); }
+    QStringList List() const { return list.Entries(); }
+    int Index() const { return list.Index(); }
     QString P(int i) const { return dir.File(QString("p%1.jpg").arg(i)); }
     void Apply(int kind, const QString &path, const QString &newPath = {})
     {
-        ApplyFolderChange(kind, path, newPath, banner, [this] { ++deleteCommands; });
+        ApplyFolderChange(list, kind, path, newPath, banner, [this] { ++deleteCommands; });
     }
 
     TempFolder dir;
+    TBrowseList list;
     RecordingBanner banner;
     int deleteCommands = 0;
 };
@@ -201,13 +200,14 @@ TEST_F(FolderChange, CreatedPictureIsAppendedAndDrawn)
 {
     const QString path = dir.Write("new.png", "x");
     Apply(fckCreated, path);
-    Apply(fckCreated, P(2)); // even when it is already listed
-    EXPECT_EQ(FileList().size(), 12);
-    EXPECT_EQ(FileList()[10], path);
-    EXPECT_EQ(FileList()[11], P(2));
-    EXPECT_EQ(banner.calls, (QStringList{"thumb 5 10", "thumb 5 11"}));
+    // A report queued before a rebuild names a file the new list already holds: listed once.
+    Apply(fckCreated, P(2));
+    Apply(fckCreated, path);
+    EXPECT_EQ(List().size(), 11);
+    EXPECT_EQ(List()[10], path);
+    EXPECT_EQ(banner.calls, (QStringList{"thumb 5 10"}));
     Apply(fckCreated, dir.Write("new.txt", "x"));
-    EXPECT_EQ(FileList().size(), 12);
+    EXPECT_EQ(List().size(), 11);
 }
 
 TEST_F(FolderChange, DeletedPictureNearTheCurrentOneIsDropped)
@@ -229,9 +229,9 @@ TEST_F(FolderChange, DeletedPictureNearTheCurrentOneIsDropped)
         SCOPED_TRACE(c.deleted);
         QFile::remove(P(c.deleted));
         Apply(fckDeleted, P(c.deleted));
-        EXPECT_EQ(FileList().size(), 9);
-        EXPECT_FALSE(FileList().contains(P(c.deleted)));
-        EXPECT_EQ(FileIndex().load(), c.indexAfter);
+        EXPECT_EQ(List().size(), 9);
+        EXPECT_FALSE(List().contains(P(c.deleted)));
+        EXPECT_EQ(Index(), c.indexAfter);
         EXPECT_EQ(banner.calls, c.bannerCalls);
     }
 }
@@ -244,8 +244,8 @@ TEST_F(FolderChange, DeleteReportsThatChangeNothing)
     Apply(fckDeleted, P(6)); // still on disk
     Apply(fckDeleted, dir.File("other.jpg"));
     Apply(fckUpdated, P(5));
-    EXPECT_EQ(FileList().size(), 10);
-    EXPECT_EQ(FileIndex().load(), 5);
+    EXPECT_EQ(List().size(), 10);
+    EXPECT_EQ(Index(), 5);
     EXPECT_TRUE(banner.calls.isEmpty());
     EXPECT_EQ(deleteCommands, 0);
 
@@ -253,36 +253,38 @@ TEST_F(FolderChange, DeleteReportsThatChangeNothing)
     QFile::remove(P(5));
     Apply(fckDeleted, P(5));
     EXPECT_EQ(deleteCommands, 1);
-    EXPECT_EQ(FileList().size(), 10);
+    EXPECT_EQ(List().size(), 10);
 }
 
 TEST_F(FolderChange, RenamedPictureKeepsItsPlace)
 {
     const QString moved = dir.File("moved.jpg");
     Apply(fckRenamed, P(3), moved);
-    EXPECT_EQ(FileList()[3], moved);
+    EXPECT_EQ(List()[3], moved);
     Apply(fckRenamed, P(4), dir.File("p4.txt")); // to a name that is no picture: kept
-    EXPECT_EQ(FileList()[4], dir.File("p4.txt"));
+    EXPECT_EQ(List()[4], dir.File("p4.txt"));
     Apply(fckRenamed, dir.File("p4.txt"), dir.File("p4.jpg")); // from one: ignored
-    EXPECT_EQ(FileList()[4], dir.File("p4.txt"));
+    EXPECT_EQ(List()[4], dir.File("p4.txt"));
     Apply(fckRenamed, P(7), QString()); // the new name could not be resolved
-    EXPECT_EQ(FileList()[7], "");
-    EXPECT_EQ(FileList().size(), 10);
+    EXPECT_EQ(List()[7], "");
+    EXPECT_EQ(List().size(), 10);
 }
 
-TEST_F(FolderChange, LookupIgnoresCase)
+TEST_F(FolderChange, NamesAreComparedExactly)
 {
-    EXPECT_EQ(FileListIndexOf(FileList(), P(3).toUpper()), 3);
-    EXPECT_EQ(FileListIndexOf(FileList(), dir.File("none.jpg")), -1);
-    const QString upper = dir.Path() + "/P6.JPG";
+    // Linux names are case-sensitive: "P6.JPG" is another file than "p6.jpg".
+    EXPECT_EQ(list.IndexOf(P(3)), 3);
+    EXPECT_EQ(list.IndexOf(dir.Path() + "/P3.JPG"), -1);
     QFile::remove(P(6));
-    Apply(fckDeleted, upper);
-    EXPECT_FALSE(FileList().contains(P(6)));
+    Apply(fckDeleted, dir.Path() + "/P6.JPG");
+    EXPECT_TRUE(List().contains(P(6)));
+    Apply(fckDeleted, P(6));
+    EXPECT_FALSE(List().contains(P(6)));
 }
 
 TEST_F(FolderChange, NothingChangesInListModeOrDuringARebuild)
 {
-    const QStringList before = FileList();
+    const QStringList before = List();
     QFile::remove(P(6));
     Startup().ConfigPath = "/tmp/list.ini";
     Apply(fckCreated, dir.Write("a.jpg", "x"));
@@ -290,24 +292,25 @@ TEST_F(FolderChange, NothingChangesInListModeOrDuringARebuild)
     Apply(fckRenamed, P(1), dir.File("b.jpg"));
     Startup().ConfigPath.clear();
     {
-        TFileListRebuild rebuilding;
+        TBrowseList::TRebuild rebuilding(list);
         Apply(fckCreated, dir.Write("c.jpg", "x"));
         Apply(fckDeleted, P(6));
     }
-    EXPECT_EQ(FileList(), before);
+    EXPECT_EQ(List(), before);
     EXPECT_TRUE(banner.calls.isEmpty());
 }
 
 TEST_F(FolderChange, ReportsDuringBuildsNeverCorruptTheList)
 {
-    // The builder's thread rebuilds FileList() while the window thread applies reports.
+    // The builder's thread rebuilds List() while the window thread applies reports.
     NetworkProbe local(false);
     std::atomic<bool> stop{false};
     std::thread builder([&] {
         TNullFolderWatch watch;
         for (int i = 0; i < 200 && !stop; ++i) {
             TMyQuellShellList shellList; // a fresh one, so every build enumerates
-            BuildFileList(dir.Path() + "/", FileList(), shellList, watch);
+            TBrowseList::TRebuild rebuilding(list);
+            list.Assign(BuildFileList(dir.Path() + "/", shellList, watch), 5);
         }
     });
     for (int i = 0; i < 2000; ++i) {
@@ -316,5 +319,5 @@ TEST_F(FolderChange, ReportsDuringBuildsNeverCorruptTheList)
     }
     stop = true;
     builder.join();
-    for (const QString &entry : FileList()) EXPECT_TRUE(entry.startsWith(dir.Path()));
+    for (const QString &entry : List()) EXPECT_TRUE(entry.startsWith(dir.Path()));
 }

@@ -1,4 +1,4 @@
-#include "viewer/uQuellShellCtrls.h"
+#include "viewer/folderlist/uQuellShellCtrls.h"
 
 #include "TestFiles.h"
 

@@ -1,8 +1,8 @@
 // The main window with its input unit, and a record of the commands its input produced.
 #pragma once
 #include "../mainwindow/ViewerFixture.h"
-#include "viewer/uViewInput.h"
-#include "viewer/uViewMenus.h"
+#include "viewer/input/uViewInput.h"
+#include "viewer/input/uViewMenus.h"
 
 #include <QFile>
 #include <vector>

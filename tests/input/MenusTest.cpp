@@ -1,7 +1,7 @@
 // The menus: what the pop-up rules show, hide, check and rename; the view submenu's check;
 // where the items sit and what they run.
 #include "InputFixture.h"
-#include "viewer/uViewExifHost.h"
+#include "viewer/exif/uViewExifHost.h"
 
 #include <QAction>
 #include <QDir>

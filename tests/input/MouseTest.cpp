@@ -1,6 +1,6 @@
 // The wheel, double-clicks, the exit rules and the arrows through real mouse events.
 #include "InputFixture.h"
-#include "viewer/uViewArt.h"
+#include "viewer/window/uViewArt.h"
 
 #include <QTest>
 #include <QWheelEvent>

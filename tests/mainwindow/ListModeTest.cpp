@@ -67,7 +67,7 @@ TEST_F(ListMode, PicturesComeFromTheHostAndItsDisappearanceEndsListMode)
     Startup().FromArchiver = 1;
 
     TfmView &v = Open(archive_ + "b.jpg");
-    EXPECT_EQ(FileList(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(List(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
     EXPECT_EQ(Index(), 1);
     EXPECT_EQ(v.CurrentFile(), archive_ + "b.jpg");
     EXPECT_EQ(Counter(), QStringLiteral(" 2 / 3 "));
@@ -87,7 +87,7 @@ TEST_F(ListMode, PicturesComeFromTheHostAndItsDisappearanceEndsListMode)
     EXPECT_TRUE(WaitIdle());
     EXPECT_TRUE(Startup().ConfigPath.isEmpty());
     EXPECT_FALSE(Startup().HostGone);
-    EXPECT_EQ(FileList(), (QStringList{archive_ + "b.jpg", archive_ + "c.jpg"}));
+    EXPECT_EQ(List(), (QStringList{archive_ + "b.jpg", archive_ + "c.jpg"}));
     EXPECT_EQ(v.CurrentFile(), archive_ + "b.jpg");
     EXPECT_EQ(Counter(), QStringLiteral(" 1 / 2 "));
 
@@ -110,7 +110,7 @@ TEST_F(ListMode, OpeningAFileOutsideTheListEndsListMode)
     EXPECT_TRUE(WaitIdle());
     EXPECT_TRUE(Startup().ConfigPath.isEmpty());
     EXPECT_EQ(v.CurrentFile(), source_ + "c.jpg");
-    EXPECT_EQ(FileList().size(), 3);
+    EXPECT_EQ(List().size(), 3);
     EXPECT_EQ(Counter(), QStringLiteral(" 3 / 3 "));
     EXPECT_TRUE(v.frmViewBanner->DeleteEnabled());
 }

@@ -1,8 +1,8 @@
 // The main window on real pictures: opening, browsing, the view style across pictures, the
 // texts, drops, files that vanish and the save-changes prompt.
 #include "ViewerFixture.h"
-#include "viewer/uViewArt.h"
-#include "viewer/uViewTitle.h"
+#include "viewer/window/uViewArt.h"
+#include "viewer/window/uViewTitle.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -137,11 +137,11 @@ TEST_F(MainWindow, FileDeletedBehindTheWindowLeavesTheList)
 {
     const QStringList files = Pictures(4);
     TfmView &v = Open(files.at(0));
-    ASSERT_EQ(FileList().size(), 4);
+    ASSERT_EQ(List().size(), 4);
     QFile::remove(files.at(1));
     EXPECT_TRUE(Go(2));
     EXPECT_EQ(v.CurrentFile(), files.at(2)); // the gone one was skipped
-    EXPECT_EQ(FileList().size(), 3);
+    EXPECT_EQ(List().size(), 3);
     EXPECT_EQ(Counter(), QStringLiteral(" 2 / 3 "));
 
     // The last two disappear: going to the end walks back over both to the one that is left.
@@ -151,7 +151,7 @@ TEST_F(MainWindow, FileDeletedBehindTheWindowLeavesTheList)
     EXPECT_EQ(v.CurrentFile(), files.at(0));
     EXPECT_TRUE(Go(3));
     EXPECT_EQ(v.CurrentFile(), files.at(0));
-    EXPECT_EQ(FileList(), QStringList{files.at(0)});
+    EXPECT_EQ(List(), QStringList{files.at(0)});
     EXPECT_EQ(Counter(), QStringLiteral(" 1 / 1 "));
 }
 
@@ -174,7 +174,7 @@ TEST_F(MainWindow, CurrentFileDeletedByAnotherProgramShowsTheOneInItsPlace)
         v.FolderChanged(1, files.at(c.current), {});
         EXPECT_TRUE(WaitIdle());
         EXPECT_EQ(v.CurrentFile(), files.at(c.shown));
-        EXPECT_EQ(FileList().size(), 3);
+        EXPECT_EQ(List().size(), 3);
         EXPECT_EQ(Counter(), QString::fromLatin1(c.counter));
     }
 }
@@ -199,7 +199,7 @@ TEST_F(MainWindow, InternetCachePictureIsShownAlone)
     const QString shown = WritePicture(cache + QStringLiteral("two.png"), 10, 10);
     TfmView &v = Open(shown);
     EXPECT_EQ(v.CurrentFile(), shown);
-    EXPECT_EQ(FileList(), QStringList{shown});
+    EXPECT_EQ(List(), QStringList{shown});
     EXPECT_EQ(Counter(), QStringLiteral(" 1 / 1 "));
 }
 
@@ -350,7 +350,7 @@ TEST_F(MainWindow, SecondOpenWhileTheFirstIsListedShowsOnlyTheLatest)
     v.OpenPath(elsewhere, false);
     EXPECT_TRUE(WaitIdle());
     EXPECT_EQ(v.CurrentFile(), elsewhere);
-    EXPECT_EQ(FileList(), QStringList{elsewhere});
+    EXPECT_EQ(List(), QStringList{elsewhere});
     EXPECT_EQ(Counter(), QStringLiteral(" 1 / 1 "));
     EXPECT_EQ(v.ImageCC1->PictureBitmap().Width(), 30);
 }
@@ -359,7 +359,7 @@ TEST_F(MainWindow, AbortedLoadWithNothingAfterItDoesNotFreezeTheView)
 {
     const QStringList files = Pictures(2, QSize(1600, 1200));
     TfmView &v = Open(files.at(0));
-    FileIndex() = 1;
+    view_->BrowseList().SetIndex(1);
     v.ReloadCurrent(); // under way...
     v.OpenPath(dir_.File(QStringLiteral("missing.jpg")), false); // ...aborted for nothing to show
     EXPECT_TRUE(WaitIdle());

@@ -1,8 +1,8 @@
 // The window's texts, navigation arithmetic, list decisions and drops, without a window.
-#include "viewer/uViewDrop.h"
-#include "viewer/uViewListBuild.h"
-#include "viewer/uViewNavigate.h"
-#include "viewer/uViewTitle.h"
+#include "viewer/window/uViewDrop.h"
+#include "viewer/folderlist/uViewListBuild.h"
+#include "viewer/window/uViewNavigate.h"
+#include "viewer/window/uViewTitle.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -120,13 +120,18 @@ TEST_F(ListBuild, FileModeListsTheFoldersPictures)
 TEST_F(ListBuild, InternetCachePictureIsShownAlone)
 {
     TListBuildInput in;
-    in.PendingPath = "/HOME/u/.Cache/web/x.jpg"; // compared without regard to case
+    in.PendingPath = "/home/u/.cache/web/x.jpg";
     in.InternetCache = "/home/u/.cache/";
     const TListBuildResult r = Run(in);
     EXPECT_TRUE(asked.isEmpty()); // the folder is not read
     EXPECT_EQ(r.List, QStringList{in.PendingPath});
     EXPECT_EQ(r.Index, 0);
     EXPECT_TRUE(r.Report);
+
+    // Names are case-sensitive: another spelling is another folder, listed as usual.
+    in.PendingPath = "/HOME/u/.Cache/web/x.jpg";
+    Run(in);
+    EXPECT_EQ(asked, QStringList{"/HOME/u/.Cache/web/"});
 }
 
 TEST_F(ListBuild, FileNotFoundPutsTheOldListBack)
@@ -149,7 +154,7 @@ TEST_F(ListBuild, ListModeFindsTheNameOrSkipsEmptyEntries)
     TListBuildInput in;
     in.ListMode = true;
     in.List = QStringList{"a.jpg", "", "", "d.jpg"};
-    in.PendingPath = "D.JPG";
+    in.PendingPath = "d.jpg";
     TListBuildResult r = Run(in);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(r.Index, 3);

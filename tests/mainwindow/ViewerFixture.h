@@ -6,8 +6,8 @@
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
 #include "common/uQuellMirelLib.h"
-#include "viewer/ImageCC.h"
-#include "viewer/uView.h"
+#include "viewer/view/ImageCC.h"
+#include "viewer/window/uView.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -44,8 +44,6 @@ protected:
 
     static void ResetProgramState()
     {
-        FileList().clear();
-        FileIndex() = -1;
         Startup() = StartupState{};
         PictureModified = false;
         AppClosing = false;
@@ -70,7 +68,8 @@ protected:
     }
 
     QString Counter() const { return view_->ImgInfo->text(); }
-    int Index() const { return FileIndex().load(); }
+    int Index() const { return view_ ? view_->BrowseList().Index() : -1; }
+    QStringList List() const { return view_ ? view_->BrowseList().Entries() : QStringList(); }
 
     TempFolder dir_;
     std::unique_ptr<TfmView> view_;

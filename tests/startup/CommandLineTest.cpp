@@ -1,5 +1,6 @@
 // The command line: file, "/uninstall" alone, and the archiver host's switches.
 #include "app/StartupCommandLine.h"
+#include "platform/FileName.h"
 
 #include <gtest/gtest.h>
 
@@ -61,4 +62,48 @@ TEST(StartupCommandLine, Table)
         EXPECT_EQ(r.FromArchiver, c.fromArchiver);
         EXPECT_EQ(r.Uninstall, c.uninstall);
     }
+}
+
+TEST(StartupCommandLine, FileUrisBecomeLocalPaths)
+{
+    const QByteArray gbk = "/pics/\xc4\xe3\xba\xc3.jpg";
+    const struct {
+        QString uri;
+        QByteArray path; // the name's bytes; the URI itself when it names no local file
+    } cases[] = {
+        {"file:///home/u/a%20b.jpg", "/home/u/a b.jpg"},
+        {"file://localhost/home/u/a.jpg", "/home/u/a.jpg"},
+        {"FILE:///x.png", "/x.png"},
+        {"file:/x.png", "/x.png"},
+        {"file:///pics/%E4%BD%A0%E5%A5%BD.jpg", "/pics/\xe4\xbd\xa0\xe5\xa5\xbd.jpg"},
+        {"file:///pics/%C4%E3%BA%C3.jpg", gbk}, // bytes that are not UTF-8 survive
+        {"file:///a.jpg?x=1#f", "/a.jpg"},
+        {"file:///bad%zz.jpg", "/bad%zz.jpg"},
+        {"file:///nul%00.jpg", "file:///nul%00.jpg"},
+        {"file://otherhost/a.jpg", "file://otherhost/a.jpg"},
+        {"file://", "file://"},
+        {"/plain/path.jpg", "/plain/path.jpg"},
+        {"http://host/a.jpg", "http://host/a.jpg"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.uri.toStdString());
+        EXPECT_EQ(NameToBytes(LocalPathOfFileUri(c.uri)), c.path);
+    }
+    EXPECT_EQ(ParseStartupCommandLine({"file:///a/b.jpg"}).StartFileName, "/a/b.jpg");
+}
+
+TEST(FileNames, BytesSurviveTheTripThroughQString)
+{
+    const QByteArray cases[] = {
+        "plain.jpg", "\xe4\xbd\xa0\xe5\xa5\xbd.jpg", "\xc4\xe3\xba\xc3.jpg", "\xff\xfe", "\xe4\xbd",
+        "\xed\xa0\x80" /* a surrogate written in UTF-8 */, "\xc0\xaf" /* overlong "/" */,
+        "\xf4\x90\x80\x80" /* past U+10FFFF */, "a\xf0\x9f\x98\x80z", "",
+    };
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QString name = NameFromBytes(bytes);
+        EXPECT_EQ(NameToBytes(name), bytes);
+        EXPECT_EQ(NameHasRawBytes(name), QString::fromUtf8(bytes).toUtf8() != bytes);
+    }
+    EXPECT_EQ(NameFromBytes("\xe4\xbd\xa0"), QString::fromUtf8("\xe4\xbd\xa0"));
 }

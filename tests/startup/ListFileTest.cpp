@@ -1,5 +1,5 @@
 // The archiver's list file: names between "[files]" and "[param]", parameters read bottom-up.
-#include "viewer/uViewListFile.h"
+#include "viewer/window/uViewListFile.h"
 
 #include "TestFiles.h"
 

@@ -1,5 +1,5 @@
 // Layouts of the hand-off record, the host request and the host close command, byte for byte.
-#include "viewer/uViewHandOff.h"
+#include "viewer/window/uViewHandOff.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,10 @@
 // names too long for the record, the archiver host's list mode and close command, and closing
 // by signal with the window settings saved.
 #include "StartupProcess.h"
+
+#include <QUrl>
 #include "platform/WindowEndpoint.h"
-#include "viewer/uViewHandOff.h"
+#include "viewer/window/uViewHandOff.h"
 
 #include <QDir>
 #include <QStringDecoder>
@@ -69,6 +71,21 @@ TEST_F(ViewerProcessTest, SecondStartHandsOffItsFileAndEnds)
     EXPECT_TRUE(HasLine(sandbox_.Trace("second"), "handoff-sent 1"));
     EXPECT_FALSE(WaitForLine(sandbox_.Trace("second"), "created", 0, true));
     EXPECT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-path " + two, 5000));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ViewerProcessTest, AFileUriIsOpenedAndHandedOffAsItsPath)
+{
+    // What a file manager passes for "open with": the first start opens the file itself, a
+    // second start hands the path (not the URI) to it.
+    const QString one = Picture("one.png"), two = Picture("two 图.png");
+    const auto uri = [](const QString &path) { return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()); };
+    QProcess *first = sandbox_.StartViewer({uri(one)}, "first");
+    ASSERT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-path " + one, 20000));
+    QProcess *second = sandbox_.StartViewer({uri(two)}, "second");
+    EXPECT_TRUE(EndsWith(second, 0, 10000));
+    EXPECT_TRUE(WaitForLine(sandbox_.Trace("first"), "open-path " + two, 5000));
+    EXPECT_TRUE(WaitForLine(sandbox_.Trace("first"), "loaded " + two, 10000, true));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 

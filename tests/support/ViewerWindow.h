@@ -3,7 +3,7 @@
 #include "WindowTestUtil.h"
 #include "banner/uViewBanner.h"
 #include "common/AppGlobals.h"
-#include "viewer/uView.h"
+#include "viewer/window/uView.h"
 
 #include <QTimer>
 #include <memory>

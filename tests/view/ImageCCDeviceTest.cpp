@@ -2,7 +2,7 @@
 // QT_SCALE_FACTOR=2 (ctest view_high_density).
 #include "BitmapTestUtil.h"
 #include "TestFiles.h"
-#include "viewer/ImageCC.h"
+#include "viewer/view/ImageCC.h"
 
 #include <QMovie>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The view control's figures: displayed sizes per style, centring, hit areas, the zoom steps
 // with the fit size as an intermediate stop, the zoom readout and the drag clamp.
-#include "viewer/ImageCCGeometry.h"
+#include "viewer/view/ImageCCGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // rebuilt, dragging with real mouse events, the 1:1 peek, updates, clicks and cursors.
 #include "BitmapTestUtil.h"
 #include "platform/Resample.h"
-#include "viewer/ImageCC.h"
-#include "viewer/ImageCCCursors.h"
+#include "viewer/view/ImageCC.h"
+#include "viewer/view/ImageCCCursors.h"
 
 #include <QApplication>
 #include <QMouseEvent>

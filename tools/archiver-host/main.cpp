@@ -10,7 +10,7 @@
 //   quit    end normally
 // Every event is written to the log file as one line.
 #include "platform/WindowEndpoint.h"
-#include "viewer/uViewHandOff.h"
+#include "viewer/window/uViewHandOff.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

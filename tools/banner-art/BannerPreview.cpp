@@ -80,24 +80,24 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    PreviewHost host;
     QStringList names = QDir(folder).entryList(QDir::Files);
     QCollator order;
     order.setNumericMode(true);
     order.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(names.begin(), names.end(), order);
     for (const QString &n : names)
-        if (IsImageFile(n)) FileList() << QDir(folder).filePath(n);
-    if (FileList().isEmpty()) {
+        if (IsImageFile(n)) host.list.Append(QDir(folder).filePath(n));
+    if (host.list.IsEmpty()) {
         std::fprintf(stderr, "no pictures in %s\n", argv[1]);
         return 1;
     }
-    const int index = std::clamp(wanted, 0, static_cast<int>(FileList().size()) - 1);
-    FileIndex() = index;
+    const int index = std::clamp(wanted, 0, host.list.Count() - 1);
+    host.list.SetIndex(index);
 
-    PreviewHost host;
     int fi = 0, fc = 0, w = 0, h = 0;
-    if (!OstraLoadImgFileByWH(host.view, FileList()[index], width, 600, fi, fc, w, h))
-        std::fprintf(stderr, "cannot decode %s\n", qPrintable(FileList()[index]));
+    if (!OstraLoadImgFileByWH(host.view, host.list.At(index), width, 600, fi, fc, w, h))
+        std::fprintf(stderr, "cannot decode %s\n", qPrintable(host.list.At(index)));
 
     QWidget window;
     window.resize(width, 360);
@@ -116,7 +116,7 @@ int main(int argc, char **argv)
     while (BannerBusy()) QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     std::printf("strip drawn in %lld ms around %d of %lld\n", static_cast<long long>(timer.elapsed()),
-                index, static_cast<long long>(FileList().size()));
+                index, static_cast<long long>(host.list.Count()));
 
     // Show the hot glyph of one button and the disabled delete button too.
     QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));

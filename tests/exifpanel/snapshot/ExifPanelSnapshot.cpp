@@ -3,7 +3,7 @@
 //   exifpanel_snapshot <OstraImage.so> <out.png> [photo.jpg]
 #include "ExifFixtures.h"
 #include "codec/uOstraLoadImageDll.h"
-#include "viewer/uViewExifPanel.h"
+#include "viewer/exif/uViewExifPanel.h"
 
 #include <QApplication>
 #include <QDir>

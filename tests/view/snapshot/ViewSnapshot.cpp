@@ -1,6 +1,6 @@
 // Renders a photo in the view control under every view style and several zoom steps, and
 // writes each screen as a PNG: view_snapshot <photo> <output folder> [width height].
-#include "viewer/ImageCC.h"
+#include "viewer/view/ImageCC.h"
 
 #include <QApplication>
 #include <QDir>

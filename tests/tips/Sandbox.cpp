@@ -1,0 +1,12 @@
+#include "Sandbox.h"
+#include "WindowTestUtil.h"
+
+namespace ostra::test {
+
+namespace {
+const QString gSandbox = MakeSandbox("tips");
+} // namespace
+
+QString SandboxFolder() { return gSandbox; }
+
+} // namespace ostra::test
