@@ -1,13 +1,17 @@
 // Speed and memory of the codec library on real photos: MyLoadImgFileByWH fitting 1920 x 1080, a
 // full decode, and a 28 x 28 thumbnail, each beside libjpeg-turbo's own djpeg at the DCT scale
-// that covers the same box, for a 24 MP and a 12 MP JPEG made from a real photo. Prints the
-// ratios, then the peak memory of a reduced decode.
+// that covers the same box, for a 24 MP and a 12 MP JPEG made from a real photo. Then the same
+// 12 MP photo as HEIC, AVIF and JPEG XL (made by the tests' encoders), fitted to 1920 x 1080,
+// beside each library's own command-line decoder (heif-convert, avifdec, djxl) decoding the same
+// file at full size. The 12 MP JPEG tagged with a Display P3 profile shows what colour management
+// adds to the open time. Prints the ratios, then the peak memory of a reduced decode.
 //
 // The photos come from OSTRA_BENCH_PHOTO (a JPEG), else the largest JPEG under samples/ (see
 // tools/prepare-samples.sh), /usr/share/backgrounds or /tmp/*/usr/share/backgrounds; without
 // one the benchmark says so and exits.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +33,7 @@
 #include "core/Format.h"
 #include "core/Loader.h"
 #include "exif/ExifBlock.h"
+#include "ModernFixtures.h"
 
 extern char **environ;
 
@@ -49,6 +54,7 @@ struct Api {
     void *handle = nullptr;
     decltype(&MyLoadImgFileByWH) loadWH = nullptr;
     decltype(&MyLoadImgFile) load = nullptr;
+    decltype(&OstraSetColorManagement) setColour = nullptr;
 } g_api;
 
 struct Buffer {
@@ -120,8 +126,9 @@ bool DecodeWhole(const std::string &path, Pixels &p)
     return true;
 }
 
-// A w x h photo: the source enlarged to cover, centre cut, encoded at quality 90 (4:2:0).
-bool MakePhoto(const Pixels &src, int w, int h, const std::string &path)
+// A w x h photo: the source enlarged to cover, centre cut, encoded at quality 90 (4:2:0); the
+// pixels are kept in *kept when asked.
+bool MakePhoto(const Pixels &src, int w, int h, const std::string &path, Pixels *kept = nullptr)
 {
     const double scale = std::max(static_cast<double>(w) / src.w, static_cast<double>(h) / src.h);
     const int cw = static_cast<int>(w / scale), ch = static_cast<int>(h / scale);
@@ -139,19 +146,70 @@ bool MakePhoto(const Pixels &src, int w, int h, const std::string &path)
     std::vector<uint8_t> bytes;
     if (!jpeg || !jpeg->Encode({w, h, out.stride, out.bits.data()}, options, bytes)) return false;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (kept) *kept = std::move(out);
+    return true;
+}
+
+void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The 12 MP photo in the modern formats, at the settings a camera or phone would use.
+struct ModernPhoto {
+    std::string label; // "HEIC-12MP"
+    Photo photo;
+    std::vector<std::string> tool; // the library's own decoder, writing its cheapest output
+};
+std::vector<ModernPhoto> g_modern;
+
+Photo g_tagged; // the 12 MP photo as a JPEG with a Display P3 profile
+
+bool MakeModernPhotos(const Pixels &px)
+{
+    {
+        const oimg::Writer *jpeg = oimg::FindWriterForExtension(".jpg");
+        oimg::EncodeOptions options;
+        options.quality = 88;
+        options.iccProfile = modern_test::DisplayP3Profile();
+        std::vector<uint8_t> bytes;
+        if (!jpeg || !jpeg->Encode({px.w, px.h, px.stride, px.bits.data()}, options, bytes)) return false;
+        g_tagged = {"P3-12MP", g_temp + "/photo12-p3.jpg", px.w, px.h};
+        WriteBytes(g_tagged.path, bytes);
+    }
+    codec_test::Picture p(px.w, px.h);
+    for (int y = 0; y < px.h; ++y) std::memcpy(p.Px(0, y), px.bits.data() + static_cast<size_t>(y) * px.stride, static_cast<size_t>(px.w) * 3);
+    const std::string base = g_temp + "/photo12";
+    WriteBytes(base + ".heic", modern_test::EncodeHeif(p, {.quality = 80}));
+    WriteBytes(base + ".avif", modern_test::EncodeAvif({p}, {.quality = 75, .speed = 9}));
+    WriteBytes(base + ".jxl", modern_test::EncodeJxl({p}, {.lossless = false, .distance = 1.0f, .effort = 5}));
+    auto at = [&](const char *label, const char *ext) { return Photo{label, base + ext, px.w, px.h}; };
+    g_modern = {
+        {"HEIC-12MP", at("HEIC-12MP", ".heic"), {"heif-convert", base + ".heic", g_temp + "/out-heic.y4m"}},
+        {"AVIF-12MP", at("AVIF-12MP", ".avif"), {"avifdec", "-j", "2", base + ".avif", g_temp + "/out-avif.y4m"}},
+        {"JXL-12MP", at("JXL-12MP", ".jxl"), {"djxl", base + ".jxl", g_temp + "/out-jxl.ppm", "--num_threads=2"}},
+    };
+    for (const ModernPhoto &m : g_modern)
+        if (fs::file_size(m.photo.path) < 1000) return false;
     return true;
 }
 
 std::u16string Wide(const std::string &s) { return std::u16string(s.begin(), s.end()); } // ASCII temp paths
 
-// Runs djpeg; adds the child's CPU time (user + system) to *cpu.
-bool RunDjpeg(const std::vector<std::string> &args, double *cpu)
+// Runs a decoder program; adds the child's CPU time (user + system) to *cpu.
+bool RunTool(const std::vector<std::string> &args, double *cpu)
 {
     std::vector<char *> argv;
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return false;
     int status = 0;
     struct rusage ru {};
     if (wait4(pid, &status, 0, &ru) != pid) return false;
@@ -185,11 +243,29 @@ void BM_Djpeg(benchmark::State &state, const Photo *photo, const char *scale)
     args.insert(args.end(), {"-outfile", "/dev/null", photo->path});
     double cpu = 0;
     for (auto _ : state)
-        if (!RunDjpeg(args, &cpu)) {
+        if (!RunTool(args, &cpu)) {
             state.SkipWithError("djpeg failed (install libjpeg-turbo-progs)");
             break;
         }
     // The child's CPU time, comparable with the process CPU time of our runs.
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+void BM_OstraColour(benchmark::State &state, const Photo *photo, bool managed)
+{
+    g_api.setColour(managed ? 1 : 0);
+    BM_Ostra(state, photo, 1920, 1080);
+    g_api.setColour(1);
+}
+
+void BM_Tool(benchmark::State &state, const ModernPhoto *m)
+{
+    double cpu = 0;
+    for (auto _ : state)
+        if (!RunTool(m->tool, &cpu)) {
+            state.SkipWithError((m->tool[0] + " failed (install libheif-examples, libavif-bin, libjxl-tools)").c_str());
+            break;
+        }
     state.counters["child_cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
@@ -265,6 +341,7 @@ int main(int argc, char **argv)
     }
     g_api.loadWH = reinterpret_cast<decltype(g_api.loadWH)>(dlsym(g_api.handle, "MyLoadImgFileByWH"));
     g_api.load = reinterpret_cast<decltype(g_api.load)>(dlsym(g_api.handle, "MyLoadImgFile"));
+    g_api.setColour = reinterpret_cast<decltype(g_api.setColour)>(dlsym(g_api.handle, "OstraSetColorManagement"));
     reinterpret_cast<decltype(&OstraInit)>(dlsym(g_api.handle, "OstraInit"))();
     if (peakOnly) return MeasurePeak(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
 
@@ -279,9 +356,14 @@ int main(int argc, char **argv)
     g_temp = tmpl;
     std::printf("source photo: %s (%dx%d)\n", source.c_str(), src.w, src.h);
     g_photos = {{"24MP", g_temp + "/photo24.jpg", 6000, 4000}, {"12MP", g_temp + "/photo12.jpg", 4000, 3000}};
+    Pixels twelve;
     for (const Photo &p : g_photos)
-        if (!MakePhoto(src, p.width, p.height, p.path)) return 1;
+        if (!MakePhoto(src, p.width, p.height, p.path, p.label == "12MP" ? &twelve : nullptr)) return 1;
     src = Pixels{};
+    std::printf("encoding the 12 MP photo as HEIC, AVIF and JPEG XL ...\n");
+    std::fflush(stdout);
+    if (!MakeModernPhotos(twelve)) return 1;
+    twelve = Pixels{};
 
     for (const Photo &p : g_photos) {
         benchmark::RegisterBenchmark(("fit/ostra/" + p.label).c_str(), BM_Ostra, &p, 1920, 1080)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -290,6 +372,12 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(("full/djpeg/" + p.label).c_str(), BM_Djpeg, &p, nullptr)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("thumb28/ostra/" + p.label).c_str(), BM_Ostra, &p, 28, 28)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
         benchmark::RegisterBenchmark(("thumb28/djpeg/" + p.label).c_str(), BM_Djpeg, &p, "1/8")->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("fit/colour-on/P3-12MP", BM_OstraColour, &g_tagged, true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+    benchmark::RegisterBenchmark("fit/colour-off/P3-12MP", BM_OstraColour, &g_tagged, false)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+    for (const ModernPhoto &m : g_modern) {
+        benchmark::RegisterBenchmark(("fit/ostra/" + m.label).c_str(), BM_Ostra, &m.photo, 1920, 1080)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+        benchmark::RegisterBenchmark(("fit/" + m.tool[0] + "/" + m.label).c_str(), BM_Tool, &m)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -305,8 +393,25 @@ int main(int argc, char **argv)
             std::printf("  %-8s %-5s wall %.2f (%.1f ms vs %.1f ms)   cpu %.2f (%.1f ms vs %.1f ms)\n", what, p.label.c_str(), w[a] / w[b],
                         w[a], w[b], c[a] / c[b], c[a], c[b]);
         }
+    if (reporter.wall.count("fit/colour-on/P3-12MP") && reporter.wall.count("fit/colour-off/P3-12MP")) {
+        auto &w = reporter.wall;
+        auto &c = reporter.cpu;
+        const std::string on = "fit/colour-on/P3-12MP", off = "fit/colour-off/P3-12MP";
+        std::printf("\ncolour management on / off, 12 MP P3 JPEG fitted to 1920x1080 (aim <= 1.05)\n");
+        std::printf("  wall %.3f (%.1f ms vs %.1f ms)   cpu %.3f (%.1f ms vs %.1f ms)\n", w[on] / w[off], w[on], w[off], c[on] / c[off], c[on], c[off]);
+    }
+    std::printf("\nratio ostra fitted to 1920x1080 / the library's own decoder at full size (aim <= 1.2)\n");
+    for (const ModernPhoto &m : g_modern) {
+        const std::string a = "fit/ostra/" + m.label, b = "fit/" + m.tool[0] + "/" + m.label;
+        auto &w = reporter.wall;
+        auto &c = reporter.cpu;
+        if (!w.count(a) || !w.count(b) || w[b] <= 0 || c[b] <= 0) continue;
+        std::printf("  %-10s %-12s wall %.2f (%.1f ms vs %.1f ms)   cpu %.2f (%.1f ms vs %.1f ms)\n", m.label.c_str(), m.tool[0].c_str(),
+                    w[a] / w[b], w[a], w[b], c[a] / c[b], c[a], c[b]);
+    }
     std::printf("\n");
     for (const Photo &p : g_photos) PrintPeakMemory(p, 1920, 1080);
+    for (const ModernPhoto &m : g_modern) PrintPeakMemory(m.photo, 1920, 1080);
     std::error_code ec;
     fs::remove_all(g_temp, ec);
     benchmark::Shutdown();

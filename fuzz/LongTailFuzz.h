@@ -1,4 +1,4 @@
-// Shared body of the fuzz targets for our own format readers: sniff, then decode the first two
+// Shared body of the fuzz targets for single format readers: sniff, then decode the first two
 // frames and a reduced request into storage that the target provides, under a small pixel limit.
 #pragma once
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include "core/Format.h"
 #include "formats/LongTailFormats.h"
+#include "formats/OwnFormats.h"
 
 namespace longtail_fuzz {
 

@@ -1,5 +1,5 @@
 // Fuzzes the whole load path of the codec library: format dispatch, every reader, reduction and
-// orientation. The first byte picks the file name's format code (0..20), the rest is the file.
+// orientation. The first byte picks the file name's format code, the rest is the file.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const bool limited = (oimg::SetMaxPixels(4u * 1000 * 1000), true);
     (void)limited;
     if (size < 1) return 0;
-    const int code = data[0] % 21;
+    const int code = data[0] % (ostra::imfApng + 1);
     const oimg::ByteView file{data + 1, size - 1};
     const int requests[3][3] = {{0, 0, 0}, {0, 32, 32}, {1, 0, 0}}; // frame, box
     for (const auto &r : requests) {

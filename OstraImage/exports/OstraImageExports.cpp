@@ -6,6 +6,7 @@
 
 #include "OstraImageApi.h"
 #include "core/Abort.h"
+#include "core/ColorManagement.h"
 #include "core/FileIo.h"
 #include "core/FormatCodes.h"
 #include "core/LastError.h"
@@ -18,6 +19,14 @@
 #include "exif/Metadata.h"
 
 using namespace oimg;
+
+// The kinds of the C interface are the library's error codes.
+static_assert(int(ErrorCode::OpenFailed) == OSTRA_ERROR_OPEN_FAILED && int(ErrorCode::UnknownFormat) == OSTRA_ERROR_UNKNOWN_FORMAT &&
+              int(ErrorCode::Corrupt) == OSTRA_ERROR_CORRUPT && int(ErrorCode::Unsupported) == OSTRA_ERROR_UNSUPPORTED &&
+              int(ErrorCode::TooLarge) == OSTRA_ERROR_TOO_LARGE && int(ErrorCode::Aborted) == OSTRA_ERROR_ABORTED &&
+              int(ErrorCode::OutOfMemory) == OSTRA_ERROR_OUT_OF_MEMORY && int(ErrorCode::NoSuchFrame) == OSTRA_ERROR_NO_SUCH_FRAME &&
+              int(ErrorCode::WriteFailed) == OSTRA_ERROR_WRITE_FAILED && int(ErrorCode::BadArgument) == OSTRA_ERROR_BAD_ARGUMENT &&
+              int(ErrorCode::NotFound) == OSTRA_ERROR_NOT_FOUND && int(ErrorCode::Truncated) == OSTRA_ERROR_TRUNCATED);
 
 namespace {
 
@@ -229,5 +238,9 @@ int32_t OstraGetLastError(char *buffer, int32_t size)
     }
     return static_cast<int32_t>(text.size());
 }
+
+int32_t OstraGetLastErrorKind(void) { return static_cast<int32_t>(LastErrorCode()); }
+
+void OstraSetColorManagement(OstraBool enabled) { SetColorManagement(enabled != 0); }
 
 } // extern "C"

@@ -105,11 +105,54 @@ OSTRA_API OstraBool ReadImageThumb(OstraBitmapSink *bitmap, const OstraChar *fil
 OSTRA_API void FreeBmp(void *handle);
 OSTRA_API OstraBool MyGetRawExifInfo2(OstraTextSink *text, const OstraChar *fileName,
                                       OstraGpsInfo *gps);
-OSTRA_API int32_t MyFindFileFormat(const OstraChar *fileName); /* format code 0..20 by content */
+/* The format code (OstraFormats.h) of the reader the content selects; 0 when none does. */
+OSTRA_API int32_t MyFindFileFormat(const OstraChar *fileName);
 
 /* Why the last call on this thread failed, as UTF-8 text; returns its length (without the NUL),
  * copying at most size - 1 bytes. */
 OSTRA_API int32_t OstraGetLastError(char *buffer, int32_t size);
+
+/* The kind of the last failure on this thread; OSTRA_ERROR_NONE after a success. */
+enum {
+    OSTRA_ERROR_NONE = 0,
+    OSTRA_ERROR_OPEN_FAILED = 1,    /* the file exists but cannot be opened or read */
+    OSTRA_ERROR_UNKNOWN_FORMAT = 2, /* no reader recognises the bytes */
+    OSTRA_ERROR_CORRUPT = 3,        /* the bytes break the format's rules */
+    OSTRA_ERROR_UNSUPPORTED = 4,    /* a valid file using a feature the library does not read */
+    OSTRA_ERROR_TOO_LARGE = 5,
+    OSTRA_ERROR_ABORTED = 6,
+    OSTRA_ERROR_OUT_OF_MEMORY = 7,
+    OSTRA_ERROR_NO_SUCH_FRAME = 8,
+    OSTRA_ERROR_WRITE_FAILED = 9,
+    OSTRA_ERROR_BAD_ARGUMENT = 10,
+    OSTRA_ERROR_NOT_FOUND = 11,     /* the file does not exist */
+    OSTRA_ERROR_TRUNCATED = 12      /* the file ends before the picture does */
+};
+OSTRA_API int32_t OstraGetLastErrorKind(void);
+
+/* A short headline for a failure kind (UTF-8), for the program to show above the reason. */
+static inline const char *OstraErrorHeadline(int32_t kind)
+{
+    switch (kind) {
+    case OSTRA_ERROR_NONE: return "";
+    case OSTRA_ERROR_NOT_FOUND: return "文件不存在";
+    case OSTRA_ERROR_OPEN_FAILED: return "无法读取文件";
+    case OSTRA_ERROR_UNKNOWN_FORMAT: return "无法识别的图片格式";
+    case OSTRA_ERROR_TRUNCATED: return "图片文件不完整";
+    case OSTRA_ERROR_CORRUPT: return "图片数据已损坏";
+    case OSTRA_ERROR_UNSUPPORTED: return "不支持这种图片";
+    case OSTRA_ERROR_TOO_LARGE: return "图片尺寸太大";
+    case OSTRA_ERROR_ABORTED: return "已取消";
+    case OSTRA_ERROR_OUT_OF_MEMORY: return "内存不足";
+    case OSTRA_ERROR_NO_SUCH_FRAME: return "没有这一帧";
+    case OSTRA_ERROR_WRITE_FAILED: return "无法写入文件";
+    default: return "无法打开图片";
+    }
+}
+
+/* Colour management: embedded colour profiles are converted to sRGB at decode (untagged pictures
+ * are taken as sRGB). On by default; the setting applies to every later decode in the process. */
+OSTRA_API void OstraSetColorManagement(OstraBool enabled);
 
 #ifdef __cplusplus
 }

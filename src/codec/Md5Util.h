@@ -1,7 +1,8 @@
-// MD5 (RFC 1321) with the file and text helpers the program needs: the signature check of the
-// codec library digests the signed bytes with it, and the message thread checks a sibling
-// library's file digest before loading it.
+// MD5 digests with the file and text helpers the program needs: the signature check of the codec
+// library digests the signed bytes, and the message thread checks a sibling library's file digest
+// before loading it. The digest itself is Qt's.
 #pragma once
+#include <QCryptographicHash>
 #include <QString>
 #include <array>
 #include <cstddef>
@@ -15,22 +16,16 @@ using Md5Digest = std::array<uint8_t, 16>;
 // Incremental MD5: Update any number of times, then Final once.
 class TMd5Context {
 public:
-    TMd5Context();
     void Update(const void *data, size_t size);
     Md5Digest Final();
 
 private:
-    void Transform(const uint8_t block[64]);
-
-    uint32_t state_[4];
-    uint64_t bitCount_ = 0;
-    uint8_t buffer_[64];
-    size_t buffered_ = 0;
+    QCryptographicHash hash_{QCryptographicHash::Md5};
 };
 
 // Digest of a byte range.
 Md5Digest Md5OfBytes(const void *data, size_t size);
-// Digest of a whole file read in 4096-byte blocks; false when it cannot be opened or read.
+// Digest of a whole file streamed in 4096-byte blocks; false when it cannot be opened or read.
 bool Md5OfFile(const QString &fileName, Md5Digest &digest);
 // 32 upper-case hexadecimal characters.
 std::string Md5ToHex(const Md5Digest &digest);

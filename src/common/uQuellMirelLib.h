@@ -36,13 +36,13 @@ QString InternetCacheFolderFromEnvironment(); // $XDG_CACHE_HOME when absolute, 
 
 // ---- Picture formats ----
 
-// Format code 0..20 from the extension (text from the last "." of the name, case ignored);
-// 0 for names that are not pictures.
+// Format code (TImageFormat of OstraFormats.h) from the extension (text from the last "." of the
+// name, case ignored); 0 for names that are not pictures.
 int GetImageFormat(const std::string &fileName);
 int GetImageFormat(const QString &fileName);
 bool IsImageFile(const std::string &fileName);
 bool IsImageFile(const QString &fileName);
-// Codes 1-7, 9, 17, 18, 19 can be written.
+// The formats the format table marks as writable.
 bool CanSaveFormat(const std::string &fileName);
 bool CanSaveFormat(const QString &fileName);
 

@@ -1,75 +1,13 @@
 // Picture-format classification and the file-dialog filters.
 #include "uQuellMirelLib.h"
 
-#include <array>
-#include <string_view>
+#include "OstraFormats.h"
 
 namespace ostra {
 
-namespace {
-
-struct TFormatRow {
-    int Code;
-    std::string_view Extensions; // separated by spaces, each with its dot
-};
-
-// Looked up in this order; ".raw" is only in the last row.
-constexpr std::array<TFormatRow, 20> kFormats{{
-    {1, ".bmp .dib .rle"},
-    {2, ".gif"},
-    {3, ".jpg .jpeg .jpe .jif .jfif .thm .tbi"},
-    {4, ".png"},
-    {5, ".tga .targa"},
-    {6, ".pcx"},
-    {7, ".tif .tiff .fax .g3f .g3n"},
-    {9, ".ppm .pbm .pgm"},
-    {10, ".wbmp .wbm"},
-    {17, ".wmf"},
-    {18, ".emf"},
-    {19, ".ico"},
-    {8, ".cur"},
-    {13, ".sgi .bw .rgb .rgba"},
-    {14, ".pcd"},
-    {15, ".psd .pdd"},
-    {16, ".psp"},
-    {11, ".dcx"},
-    {20, ".swf"},
-    {12, ".crw .cr2 .srf .sr2 .arw .nef .nrw .mrw .orf .pef .dng .raf .raw .dcr .kdc .o32 .bay "
-         ".x3f .rw2 .erf .mef .mos .fff .cs1 .3fr"},
-}};
-
-bool ListHas(std::string_view list, std::string_view ext)
-{
-    while (!list.empty()) {
-        const size_t space = list.find(' ');
-        const std::string_view item = list.substr(0, space);
-        if (item == ext) return true;
-        if (space == std::string_view::npos) break;
-        list.remove_prefix(space + 1);
-    }
-    return false;
-}
-
-// Text from the last "." of the name part, ASCII letters lower-cased.
-std::string LowerExtension(const std::string &fileName)
-{
-    const size_t cut = fileName.find_last_of("./");
-    if (cut == std::string::npos || fileName[cut] != '.') return {};
-    std::string ext = fileName.substr(cut);
-    for (char &c : ext)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return ext;
-}
-
-} // namespace
-
 int GetImageFormat(const std::string &fileName)
 {
-    const std::string ext = LowerExtension(fileName);
-    if (ext.size() < 2) return 0;
-    for (const TFormatRow &row : kFormats)
-        if (ListHas(row.Extensions, ext)) return row.Code;
-    return 0;
+    return ImageFormatOfName(fileName);
 }
 
 int GetImageFormat(const QString &fileName) { return GetImageFormat(fileName.toStdString()); }
@@ -78,19 +16,44 @@ bool IsImageFile(const QString &fileName) { return GetImageFormat(fileName) != 0
 
 bool CanSaveFormat(const std::string &fileName)
 {
-    switch (GetImageFormat(fileName)) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 17: case 18: case 19:
-        return true;
-    default:
-        return false;
-    }
+    return CanSaveImageFormat(TImageFormat(GetImageFormat(fileName)));
 }
 
 bool CanSaveFormat(const QString &fileName) { return CanSaveFormat(fileName.toStdString()); }
 
+namespace {
+
+// "*.a;*.b" from a row's ".a .b".
+QString PatternsOf(const TImageFormatRow &row)
+{
+    QString out;
+    for (const QString &ext : QString::fromUtf8(row.Extensions.data(), qsizetype(row.Extensions.size())).split(' ')) {
+        if (!out.isEmpty()) out += QLatin1Char(';');
+        out += QLatin1Char('*') + ext;
+    }
+    return out;
+}
+
+// The designed filters, then the formats added to the table since: their patterns join the
+// first (default) filter when common, and each gets an entry of its own at the end.
+QList<TFilterEntry> BuildOpenFilterEntries(QList<TFilterEntry> designed)
+{
+    for (const TImageFormatRow &row : kImageFormats) {
+        if (row.FilterName.empty()) continue;
+        const QString patterns = PatternsOf(row);
+        if (row.Common) designed[0].Patterns += QLatin1Char(';') + patterns;
+        designed.append({QString::fromUtf8(row.FilterName.data(), qsizetype(row.FilterName.size())) +
+                             QLatin1Char('(') + patterns + QLatin1Char(')'),
+                         patterns});
+    }
+    return designed;
+}
+
+} // namespace
+
 const QList<TFilterEntry> &OpenFilterEntries()
 {
-    static const QList<TFilterEntry> entries = {
+    static const QList<TFilterEntry> entries = BuildOpenFilterEntries({
         {QStringLiteral("常用图片格式"),
          "*.bmp;*.dib;*.rle;*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.thm;*.tbi;*.gif;*.png;*.tif;*.tiff;"
          "*.fax;*.g3f;*.g3n;*.swf;*.psd;*.pdd"},
@@ -131,7 +94,7 @@ const QList<TFilterEntry> &OpenFilterEntries()
         {QStringLiteral("Windows图标(*.ico)"), "*.ico"},
         {QStringLiteral("鼠标文件(*.cur)"), "*.cur"},
         {QStringLiteral("Wireless BMP(*.wbmp;*.wbm)"), "*.wbmp;*.wbm"},
-    };
+    });
     return entries;
 }
 

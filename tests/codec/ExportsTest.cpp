@@ -156,3 +156,44 @@ TEST(Exports, RotationAbortAndTheRarelyUsedCalls)
 }
 
 } // namespace
+
+// What the program shows for a file it cannot open: the kind picks a headline, the reason follows.
+TEST(Exports, FailureKindsAndHeadlines)
+{
+    Library lib;
+    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    auto init = lib.Get<decltype(&OstraInit)>("OstraInit");
+    auto load = lib.Get<decltype(&MyLoadImgFile)>("MyLoadImgFile");
+    auto kind = lib.Get<decltype(&OstraGetLastErrorKind)>("OstraGetLastErrorKind");
+    auto lastError = lib.Get<decltype(&OstraGetLastError)>("OstraGetLastError");
+    auto colour = lib.Get<decltype(&OstraSetColorManagement)>("OstraSetColorManagement");
+    ASSERT_TRUE(init && load && kind && lastError && colour);
+    ASSERT_TRUE(init());
+
+    ostra::test::TempFolder dir;
+    WriteFile(dir.File("noise.xyz").toStdString(), {1, 2, 3, 4, 5, 6, 7, 8});
+    WriteFile(dir.File("good.jpg").toStdString(), EncodeJpeg(Quadrants(8, 8), 90));
+    struct Case {
+        QString file;
+        int kind;
+        const char *headline;
+    } cases[] = {
+        {dir.File("missing.jpg"), OSTRA_ERROR_NOT_FOUND, "文件不存在"},
+        {dir.File("noise.xyz"), OSTRA_ERROR_UNKNOWN_FORMAT, "无法识别的图片格式"},
+        {dir.Path(), OSTRA_ERROR_OPEN_FAILED, "无法读取文件"},
+        {dir.File("good.jpg"), OSTRA_ERROR_NONE, ""},
+    };
+    for (const Case &c : cases) {
+        Picture pic;
+        OstraBitmapSink sink = pic.Sink();
+        int32_t frame = 0, count = 0, w = 0, h = 0;
+        const std::u16string name = Wide(c.file);
+        EXPECT_EQ(load(&sink, W(name), &frame, &count, &w, &h, 1) != 0, c.kind == OSTRA_ERROR_NONE);
+        EXPECT_EQ(kind(), c.kind) << c.file.toStdString();
+        EXPECT_STREQ(OstraErrorHeadline(kind()), c.headline);
+        char reason[512];
+        EXPECT_EQ(lastError(reason, sizeof reason) > 0, c.kind != OSTRA_ERROR_NONE) << reason;
+    }
+    colour(0);
+    colour(1);
+}

@@ -104,7 +104,15 @@ TEST(Load, ContentDecidesTheFormatNotTheName)
         EXPECT_EQ(f.status.code, b.code) << b.name << ": " << f.status.reason;
         EXPECT_FALSE(f.status.reason.empty());
     }
-    EXPECT_EQ(Load(Path(dir, "missing.png")).status.code, ErrorCode::OpenFailed);
+    // A missing file, one that is not a regular file, and a PNG cut inside its pixels each say so.
+    EXPECT_EQ(Load(Path(dir, "missing.png")).status.code, ErrorCode::NotFound);
+    EXPECT_EQ(Load(Path(dir, "missing/sub.png")).status.code, ErrorCode::NotFound);
+    EXPECT_EQ(Load(dir.Path().toStdString()).status.code, ErrorCode::OpenFailed);
+    std::vector<uint8_t> cut = ReadFile(Path(dir, "q.png"));
+    cut.resize(cut.size() - 20);
+    WriteFile(Path(dir, "cut.png"), cut);
+    Loaded c = Load(Path(dir, "cut.png"));
+    EXPECT_EQ(c.status.code, ErrorCode::Truncated) << c.status.reason;
 }
 
 void PutBE32(std::vector<uint8_t> &v, uint32_t x)

@@ -8,6 +8,11 @@
 
 using namespace ostra;
 
+namespace {
+// Formats added after the designed twenty each bring an open-dialog entry of their own.
+constexpr int kAddedFormats = 6;
+} // namespace
+
 TEST(Formats, CodeFromExtension)
 {
     struct Case {
@@ -21,6 +26,9 @@ TEST(Formats, CodeFromExtension)
         {"a.psp", 16},    {"a.wmf", 17}, {"a.emf", 18},    {"a.ico", 19}, {"a.cur", 8},
         {"a.swf", 20},    {"a.", 0},     {".jpg", 3},      {"", 0},      {"/dir.jpg/file", 0},
         {"a.jpgx", 0},    {"a.jp", 0},   {"照片.Png", 4},
+        // formats added after the first twenty
+        {"a.webp", 21},   {"IMG_1.HEIC", 22}, {"a.heif", 22}, {"a.hif", 22}, {"a.avif", 23},
+        {"a.jxl", 24},    {"a.qoi", 25},  {"a.apng", 26},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(GetImageFormat(std::string(c.name)), c.code) << c.name;
@@ -41,7 +49,7 @@ TEST(Formats, OnlyWritableCodesCanBeSaved)
 
 TEST(Formats, FilterPatternsAgreeWithTheFormatTable)
 {
-    ASSERT_EQ(OpenFilterEntries().size(), 32);
+    ASSERT_EQ(OpenFilterEntries().size(), 32 + kAddedFormats);
     ASSERT_EQ(SaveFilterEntries().size(), 12);
     EXPECT_EQ(OpenFilterEntries()[0].Description, QStringLiteral("常用图片格式"));
     EXPECT_EQ(OpenFilterEntries()[22].Description,
@@ -53,6 +61,14 @@ TEST(Formats, FilterPatternsAgreeWithTheFormatTable)
     for (const TFilterEntry &e : SaveFilterEntries())
         for (const QString &p : e.Patterns.split(';'))
             EXPECT_TRUE(CanSaveFormat(QStringLiteral("x") + p.mid(1))) << p.toStdString();
+    // The phone and web formats are in the default filter, which otherwise stays as designed.
+    const QString common = OpenFilterEntries()[0].Patterns;
+    EXPECT_TRUE(common.startsWith("*.bmp;*.dib;*.rle;*.jpg;") && common.contains(";*.pdd;*.webp;*.heic;*.heif;*.hif;*.avif;*.jxl"))
+        << common.toStdString();
+    EXPECT_FALSE(common.contains("*.qoi"));
+    EXPECT_EQ(OpenFilterEntries().back().Description, QStringLiteral("APNG 动画(*.apng)"));
+    EXPECT_EQ(OpenFilterEntries()[32].Description, QStringLiteral("WebP 图片(*.webp)"));
+    EXPECT_FALSE(CanSaveFormat(std::string("a.heic")));
 }
 
 // Qt must read the intended patterns from each filter, including those whose description holds
@@ -73,6 +89,6 @@ TEST(Formats, QtFileDialogParsesEveryFilter)
             EXPECT_EQ(model->nameFilters(), e.Patterns.split(';')) << e.Description.toStdString();
         }
     }
-    EXPECT_EQ(OpenDialogFilters().size(), 32);
+    EXPECT_EQ(OpenDialogFilters().size(), 32 + kAddedFormats);
     EXPECT_EQ(SaveDialogFilters().at(0), QStringLiteral("Windows 位图(*.bmp;*.dib;*.rle) (*.bmp *.dib *.rle)"));
 }

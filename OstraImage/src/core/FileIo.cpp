@@ -19,6 +19,13 @@ namespace {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// Why open() failed: a missing file is told apart from one that cannot be read.
+Status OpenFailure(const std::string &path)
+{
+    if (errno == ENOENT || errno == ENOTDIR) return Status::Fail(ErrorCode::NotFound, "文件不存在：" + path);
+    return Status::Fail(ErrorCode::OpenFailed, "无法打开文件：" + path + "（" + ErrnoText() + "）");
+}
+
 class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -50,7 +57,7 @@ bool WriteAll(int fd, const uint8_t *data, size_t size)
 Status OpenRegularFile(const std::string &path, Fd &fd, struct stat &st)
 {
     fd = Fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return Status::Fail(ErrorCode::OpenFailed, "无法打开文件：" + path + "（" + ErrnoText() + "）");
+    if (fd.get() < 0) return OpenFailure(path);
     if (::fstat(fd.get(), &st) != 0) return Status::Fail(ErrorCode::OpenFailed, "无法读取文件：" + path + "（" + ErrnoText() + "）");
     if (!S_ISREG(st.st_mode)) return Status::Fail(ErrorCode::OpenFailed, "不是普通文件（可能是管道或设备）：" + path);
     return Status::Ok();

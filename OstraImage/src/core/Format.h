@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OstraFormats.h"
 #include "OstraImageApi.h"
 
 namespace oimg {
@@ -23,6 +24,8 @@ enum class ErrorCode {
     NoSuchFrame,   // frame index beyond the frame count
     WriteFailed,   // the target cannot be written
     BadArgument,
+    NotFound,      // the file does not exist
+    Truncated,     // the file ends before the picture does
 };
 
 // An outcome with a reason a caller or a test can read.
@@ -85,11 +88,12 @@ struct DecodeInfo {
     int width = 0;  // stored size of the frame (before any reduction, before orientation)
     int height = 0;
     int orientation = 1; // EXIF orientation 1..8 the pixels still need; 1 = already upright
+    std::vector<uint8_t> iccProfile; // the pixels' colour space when the file embeds one (RGB)
 };
 
 struct Reader {
     const char *name;  // "JPEG", "PCX", ...
-    int formatCode;    // the program's format code (0..20) this reader serves
+    int formatCode;    // the format code (ostra::TImageFormat) this reader serves
     // True when the first bytes are this format's. `size` may be smaller than the file.
     bool (*Sniff)(const uint8_t *data, size_t size);
     Status (*Decode)(ByteView file, const DecodeRequest &request, Target &target, DecodeInfo &info);

@@ -6,6 +6,7 @@
 
 #include "AreaResample.h"
 #include "core/Abort.h"
+#include "core/ColorManagement.h"
 #include "core/FileIo.h"
 #include "core/FormatCodes.h"
 #include "core/Orientation.h"
@@ -71,6 +72,7 @@ public:
         result.bitmapHeight = finalH_;
         if (direct_) {
             ApplyOrientationInPlace(direct_, w_, h_, directStride_, orientation_);
+            ManageColour(direct_, w_, h_, directStride_);
             return Status::Ok();
         }
         if (!temp_) return Status::Fail(ErrorCode::OutOfMemory, "内存不足");
@@ -94,7 +96,14 @@ public:
             ostra::AreaResample24(src, w_, h_, srcStride, out, finalW_, finalH_, stride);
         else
             ApplyOrientation(src, rw, rh, srcStride, out, stride, orientation_);
+        ManageColour(out, finalW_, finalH_, stride);
         return Status::Ok();
+    }
+
+    // On the final (reduced) picture, so the cost follows the shown size.
+    void ManageColour(uint8_t *bits, int w, int h, int stride)
+    {
+        if (ColorManagementEnabled()) ConvertToSrgb(info_.iccProfile, bits, w, h, stride);
     }
 
     bool Refused() const { return refused_; }
@@ -134,7 +143,7 @@ Status LoadPictureBytes(ByteView bytes, int extensionCode, const LoadRequest &re
                         LoadResult &result)
 {
     result = LoadResult{};
-    if (extensionCode == kFmtSwf) return Status::Fail(ErrorCode::Unsupported, "Flash 动画不作为图片解码");
+    if (extensionCode == ostra::imfFlash) return Status::Fail(ErrorCode::Unsupported, "Flash 动画不作为图片解码");
     if (!bytes.data || bytes.size == 0) return Status::Fail(ErrorCode::Corrupt, "文件是空的");
     if (request.frameIndex < 0) return Status::Fail(ErrorCode::NoSuchFrame, "帧序号无效");
     const std::vector<const Reader *> readers = CandidateReaders(bytes.data, bytes.size, extensionCode);
@@ -184,7 +193,7 @@ Status LoadPicture(const std::string &path, const LoadRequest &request, const Os
 {
     result = LoadResult{};
     const int code = FormatCodeForPath(path);
-    if (code == kFmtSwf) return Status::Fail(ErrorCode::Unsupported, "Flash 动画不作为图片解码");
+    if (code == ostra::imfFlash) return Status::Fail(ErrorCode::Unsupported, "Flash 动画不作为图片解码");
     MappedFile file;
     Status s = file.Open(path);
     if (!s) return s;

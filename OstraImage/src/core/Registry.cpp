@@ -12,7 +12,9 @@ const std::vector<Reader> &Readers()
     static const std::vector<Reader> readers = [] {
         // Raw last: most raw files carry a TIFF signature, so they reach the raw reader through
         // their extension, and a plain TIFF stays with the TIFF reader.
-        std::vector<Reader> r = {kJpegReader, kPngReader, kGifReader, kTiffReader, kWebpReader};
+        // APNG before PNG: both serve ".png", and only animated files pass APNG's check.
+        std::vector<Reader> r = {kJpegReader, kApngReader, kPngReader, kGifReader, kTiffReader, kWebpReader,
+                                 kAvifReader, kHeifReader, kJxlReader};
         const std::vector<const Reader *> longTail = {OIMG_LONG_TAIL_READERS};
         for (const Reader *l : longTail) r.push_back(*l);
         r.push_back(kRawReader);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/ColorManagement.h"
 #include "core/FileIo.h"
 #include "core/FormatCodes.h"
 #include "exif/Metadata.h"
@@ -23,6 +24,9 @@ Status SavePicture(const OstraBitmapView &bm, const std::string &path, int quali
     options.quality = quality;
     const bool carries = !std::strcmp(writer->name, "JPEG") || !std::strcmp(writer->name, "PNG") || !std::strcmp(writer->name, "TIFF");
     if (carries && !sourcePath.empty()) ReadCarriedMetadata(sourcePath, bm.width, bm.height, options.exif, options.iccProfile);
+    // With colour management on, the shown pixels are already sRGB: the source's profile no longer
+    // describes them, and an untagged file is read as sRGB.
+    if (ColorManagementEnabled()) options.iccProfile.clear();
 
     std::vector<uint8_t> bytes;
     try {

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "core/FileIo.h"
+#include "formats/HeifExif.h"
 #include "exif/Metadata.h"
 
 namespace oimg {
@@ -236,6 +237,19 @@ Status ReadExifText(const std::string &path, std::string &text, GpsPosition &gps
     MappedFile file;
     if (Status o = file.Open(path); !o) return o;
     Status s = ReadExifTextFromBytes(file.View().data, file.View().size, text, gps);
+    // HEIF and AVIF files whose EXIF item Exiv2 does not reach: the block through libheif.
+    if ((!s.ok() || text.empty()) && IsHeifContainer(file.View().data, file.View().size)) {
+        std::vector<uint8_t> tiff;
+        if (ReadHeifExif(file.View(), tiff)) {
+            std::string heifText;
+            GpsPosition heifGps;
+            if (ReadExifTextFromBytes(tiff.data(), tiff.size(), heifText, heifGps) && !heifText.empty()) {
+                text = std::move(heifText);
+                gps = heifGps;
+                s = Status::Ok();
+            }
+        }
+    }
     if (file.Shrunk()) {
         text.clear();
         gps = GpsPosition{};

@@ -13,7 +13,8 @@ struct GpsPosition {
     std::string longitude; // "-121.473701"
 };
 
-// Through Exiv2, for any format it reads (JPEG, TIFF, most camera raw formats, PNG, WebP).
+// Through Exiv2, for any format it reads (JPEG, TIFF, most camera raw formats, PNG, WebP, HEIF,
+// AVIF, JPEG XL); a HEIF or AVIF EXIF item Exiv2 misses is read through libheif.
 // Fails with a reason when the file cannot be read; an empty text means "no EXIF".
 Status ReadExifText(const std::string &path, std::string &text, GpsPosition &gps);
 // From EXIF bytes already in memory (a whole file); what the above does after reading the file.

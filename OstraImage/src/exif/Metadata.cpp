@@ -50,6 +50,9 @@ void InitMetadata()
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize();
+#ifdef EXV_ENABLE_BMFF
+        Exiv2::enableBMFF(true); // HEIF, AVIF and JPEG XL containers
+#endif
     });
 }
 

@@ -22,7 +22,7 @@ Status DecodeEmbedded(Bytes bits, const DecodeRequest &request, Target &target, 
     // Only JPEG or PNG (format codes 3 and 4): anything else, a nested bitmap above all, could
     // recurse without end.
     const Reader *reader = FindReader(bits.data, bits.size, 0);
-    if (!reader || (reader->formatCode != 3 && reader->formatCode != 4))
+    if (!reader || (reader->formatCode != ostra::imfJpeg && reader->formatCode != ostra::imfPng))
         return Corrupt(kName, "embedded JPEG or PNG bits are not recognised");
     DecodeRequest inner = request;
     inner.frameIndex = 0;
@@ -79,7 +79,7 @@ Status EncodeBmp(const OstraBitmapView &bitmap, const EncodeOptions &, std::vect
 
 } // namespace
 
-const Reader kBmpReader = {kName, 1, SniffBmp, DecodeBmp};
+const Reader kBmpReader = {kName, ostra::imfBmp, SniffBmp, DecodeBmp};
 const Writer kBmpWriter = {kName, kBmpExtensions, EncodeBmp};
 
 } // namespace oimg

@@ -43,6 +43,6 @@ Status DecodeDcx(ByteView file, const DecodeRequest &request, Target &target, De
 
 } // namespace
 
-const Reader kDcxReader = {kName, 11, SniffDcx, DecodeDcx};
+const Reader kDcxReader = {kName, ostra::imfDcx, SniffDcx, DecodeDcx};
 
 } // namespace oimg

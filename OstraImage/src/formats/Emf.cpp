@@ -449,7 +449,7 @@ Status EncodeEmf(const OstraBitmapView &bitmap, const EncodeOptions &, std::vect
 
 } // namespace
 
-const Reader kEmfReader = {kName, 18, SniffEmf, DecodeEmf};
+const Reader kEmfReader = {kName, ostra::imfEmf, SniffEmf, DecodeEmf};
 const Writer kEmfWriter = {kName, kEmfExtensions, EncodeEmf};
 
 } // namespace oimg

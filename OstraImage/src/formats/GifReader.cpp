@@ -207,6 +207,6 @@ done:
 
 } // namespace
 
-extern const Reader kGifReader = {"GIF", kFmtGif, SniffGif, DecodeGif};
+extern const Reader kGifReader = {"GIF", ostra::imfGif, SniffGif, DecodeGif};
 
 } // namespace oimg

@@ -95,7 +95,7 @@ private:
 Status DecodePngEntry(Bytes data, Target &target, DecodeInfo &info, int count, const char *format)
 {
     const Reader *png = FindReader(data.data, data.size, 4);
-    if (!png || png->formatCode != 4) return Unsupported(format, "no PNG reader for a PNG entry");
+    if (!png || png->formatCode != ostra::imfPng) return Unsupported(format, "no PNG reader for a PNG entry");
     CountKeepingTarget inner(target, info, count);
     DecodeRequest request;
     Status s = png->Decode(ByteView{data.data, data.size}, request, inner, info);
@@ -240,8 +240,8 @@ Status EncodeIco(const OstraBitmapView &bitmap, const EncodeOptions &, std::vect
 
 } // namespace
 
-const Reader kIcoReader = {"ICO", 19, SniffIco, DecodeIco};
-const Reader kCurReader = {"CUR", 8, SniffCur, DecodeCur};
+const Reader kIcoReader = {"ICO", ostra::imfIco, SniffIco, DecodeIco};
+const Reader kCurReader = {"CUR", ostra::imfCur, SniffCur, DecodeCur};
 const Writer kIcoWriter = {"ICO", kIcoExtensions, EncodeIco};
 
 } // namespace oimg

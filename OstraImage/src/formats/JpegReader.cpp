@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo: scaled DCT decoding for reduced views, rows straight into the
 // target in BGR order, CMYK converted here.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,7 +142,14 @@ Status DecodeJpegInner(ByteView file, const DecodeRequest &request, Target &targ
     progress.pub.progress_monitor = ProgressMonitor;
     cinfo.progress = &progress.pub;
     UseChunkSource(cinfo, source, file, target, err);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF); // ICC profile chunks
     jpeg_read_header(&cinfo, TRUE);
+    JOCTET *icc = nullptr;
+    unsigned int iccLength = 0;
+    if (jpeg_read_icc_profile(&cinfo, &icc, &iccLength) && icc) {
+        info.iccProfile.assign(icc, icc + iccLength);
+        std::free(icc);
+    }
 
     info.frameCount = 1;
     info.width = static_cast<int>(cinfo.image_width);
@@ -230,6 +238,6 @@ Status DecodeJpeg(ByteView file, const DecodeRequest &request, Target &target, D
 
 } // namespace
 
-extern const Reader kJpegReader = {"JPEG", kFmtJpeg, SniffJpeg, DecodeJpeg};
+extern const Reader kJpegReader = {"JPEG", ostra::imfJpeg, SniffJpeg, DecodeJpeg};
 
 } // namespace oimg

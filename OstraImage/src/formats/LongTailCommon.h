@@ -66,6 +66,7 @@ inline Status Fail(ErrorCode code, const char *format, const std::string &why)
     return Status::Fail(code, std::string(format) + ": " + why);
 }
 inline Status Corrupt(const char *format, const std::string &why) { return Fail(ErrorCode::Corrupt, format, why); }
+inline Status Truncated(const char *format, const std::string &why) { return Fail(ErrorCode::Truncated, format, why); }
 inline Status Unsupported(const char *format, const std::string &why)
 {
     return Fail(ErrorCode::Unsupported, format, why);

@@ -1,5 +1,5 @@
 // Readers and writers of the long-tail formats, written here rather than taken from a library:
-// BMP/DIB/RLE, TGA, PCX, DCX, PBM/PGM/PPM, WBMP, ICO, CUR, SGI, PSD, PCD, PSP, WMF and EMF, each
+// BMP/DIB/RLE, TGA, PCX, DCX, PBM/PGM/PPM, WBMP, ICO, CUR, SGI, PSD, PCD, PSP, WMF, EMF and QOI, each
 // defined in a file of its own under formats/ and registered in core/Registry.cpp through the two
 // macros below. Add a format by declaring its objects here and listing them in the macros.
 #pragma once
@@ -21,6 +21,7 @@ extern const Reader kPcdReader;
 extern const Reader kPspReader;
 extern const Reader kWmfReader;
 extern const Reader kEmfReader;
+extern const Reader kQoiReader;
 
 extern const Writer kBmpWriter;
 extern const Writer kTgaWriter;
@@ -39,7 +40,8 @@ extern const Writer kEmfWriter;
 // that another reader recognises.
 #define OIMG_LONG_TAIL_READERS                                                                       \
     &kBmpReader, &kPsdReader, &kPcxReader, &kDcxReader, &kPnmReader, &kIcoReader, &kCurReader,      \
-        &kSgiReader, &kPcdReader, &kPspReader, &kWmfReader, &kEmfReader, &kTgaReader, &kWbmpReader
+        &kSgiReader, &kPcdReader, &kPspReader, &kWmfReader, &kEmfReader, &kQoiReader, &kTgaReader,  \
+        &kWbmpReader
 #define OIMG_LONG_TAIL_WRITERS                                                                       \
     &kBmpWriter, &kTgaWriter, &kPcxWriter, &kPbmWriter, &kPgmWriter, &kPpmWriter, &kIcoWriter,      \
         &kWmfWriter, &kEmfWriter

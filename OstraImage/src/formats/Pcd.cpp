@@ -103,6 +103,6 @@ Status DecodePcd(ByteView file, const DecodeRequest &request, Target &target, De
 
 } // namespace
 
-const Reader kPcdReader = {kName, 14, SniffPcd, DecodePcd};
+const Reader kPcdReader = {kName, ostra::imfPcd, SniffPcd, DecodePcd};
 
 } // namespace oimg

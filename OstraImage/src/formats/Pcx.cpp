@@ -205,7 +205,7 @@ Status EncodePcx(const OstraBitmapView &bitmap, const EncodeOptions &, std::vect
 
 } // namespace
 
-const Reader kPcxReader = {kName, 6, SniffPcx, DecodePcx};
+const Reader kPcxReader = {kName, ostra::imfPcx, SniffPcx, DecodePcx};
 const Writer kPcxWriter = {kName, kPcxExtensions, EncodePcx};
 
 } // namespace oimg

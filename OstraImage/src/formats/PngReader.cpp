@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ColorManagement.h"
 #include "core/FormatCodes.h"
 #include "formats/OwnFormats.h"
 
@@ -22,12 +23,16 @@ struct Reading {
     size_t pos = 0;
     char message[256] = {};
     bool aborted = false;
+    bool truncated = false;
 };
 
 void ReadBytes(png_structp png, png_bytep out, png_size_t length)
 {
     auto *r = static_cast<Reading *>(png_get_io_ptr(png));
-    if (length > r->file.size - r->pos) png_error(png, "文件在数据结束前中断");
+    if (length > r->file.size - r->pos) {
+        r->truncated = true;
+        png_error(png, "文件在数据结束前中断");
+    }
     std::memcpy(out, r->file.data + r->pos, length);
     r->pos += length;
 }
@@ -41,11 +46,31 @@ void OnError(png_structp png, png_const_charp message)
 
 void OnWarning(png_structp, png_const_charp) {}
 
+// The cICP chunk (colour as code points), which this libpng does not know; it comes before IDAT
+// and takes precedence over iCCP. False when there is none.
+bool FindCicp(ByteView file, int *primaries, int *transfer)
+{
+    for (size_t pos = 8; file.size - pos >= 12;) {
+        const uint32_t length = uint32_t(file.data[pos]) << 24 | uint32_t(file.data[pos + 1]) << 16 |
+                                uint32_t(file.data[pos + 2]) << 8 | file.data[pos + 3];
+        const uint8_t *type = file.data + pos + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || length > file.size - pos - 12) return false;
+        if (std::memcmp(type, "cICP", 4) == 0 && length == 4) {
+            *primaries = file.data[pos + 8];
+            *transfer = file.data[pos + 9];
+            return true;
+        }
+        pos += 12 + length;
+    }
+    return false;
+}
+
 Status DecodeInner(png_structp png, png_infop pinfo, Reading &rd, const DecodeRequest &request, Target &target,
                    DecodeInfo &info, Status &late)
 {
     if (setjmp(png_jmpbuf(png))) {
         if (!late.ok()) return late;
+        if (rd.truncated) return Status::Fail(ErrorCode::Truncated, "PNG 文件不完整：文件在图片数据结束前中断");
         return Status::Fail(ErrorCode::Corrupt, std::string("PNG 数据损坏：") + rd.message);
     }
     png_set_user_limits(png, static_cast<png_uint_32>(kMaxSide), static_cast<png_uint_32>(kMaxSide));
@@ -60,6 +85,16 @@ Status DecodeInner(png_structp png, png_infop pinfo, Reading &rd, const DecodeRe
     info.orientation = 1;
     if (Status s = CheckDimensions(w, h); !s) { late = s; return late; }
     if (request.frameIndex > 0) { late = Status::Fail(ErrorCode::NoSuchFrame, "PNG 图片只有一帧"); return late; }
+
+    png_charp iccName = nullptr;
+    png_bytep iccData = nullptr;
+    png_uint_32 iccLength = 0;
+    int iccCompression = 0;
+    if (png_get_iCCP(png, pinfo, &iccName, &iccCompression, &iccData, &iccLength) && iccData && iccLength > 0 &&
+        (colorType & PNG_COLOR_MASK_COLOR))
+        info.iccProfile.assign(iccData, iccData + iccLength);
+    if (int primaries = 0, transfer = 0; FindCicp(rd.file, &primaries, &transfer) && (colorType & PNG_COLOR_MASK_COLOR))
+        info.iccProfile = ProfileForCodePoints(primaries, transfer);
 
     const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, pinfo, PNG_INFO_tRNS);
     png_set_expand(png);
@@ -119,6 +154,6 @@ Status DecodePng(ByteView file, const DecodeRequest &request, Target &target, De
 
 } // namespace
 
-extern const Reader kPngReader = {"PNG", kFmtPng, SniffPng, DecodePng};
+extern const Reader kPngReader = {"PNG", ostra::imfPng, SniffPng, DecodePng};
 
 } // namespace oimg

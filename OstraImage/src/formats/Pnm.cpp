@@ -191,7 +191,7 @@ const char *const kPpmExtensions[] = {".ppm", nullptr};
 
 } // namespace
 
-const Reader kPnmReader = {kName, 9, SniffPnm, DecodePnm};
+const Reader kPnmReader = {kName, ostra::imfPnm, SniffPnm, DecodePnm};
 const Writer kPbmWriter = {"PBM", kPbmExtensions, EncodePbm};
 const Writer kPgmWriter = {"PGM", kPgmExtensions, EncodePgm};
 const Writer kPpmWriter = {"PPM", kPpmExtensions, EncodePpm};

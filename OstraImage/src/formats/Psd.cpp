@@ -207,6 +207,6 @@ Status DecodePsd(ByteView file, const DecodeRequest &request, Target &target, De
 
 } // namespace
 
-const Reader kPsdReader = {kName, 15, SniffPsd, DecodePsd};
+const Reader kPsdReader = {kName, ostra::imfPsd, SniffPsd, DecodePsd};
 
 } // namespace oimg

@@ -416,6 +416,6 @@ Status DecodePsp(ByteView file, const DecodeRequest &request, Target &target, De
 
 } // namespace
 
-const Reader kPspReader = {kName, 16, SniffPsp, DecodePsp};
+const Reader kPspReader = {kName, ostra::imfPsp, SniffPsp, DecodePsp};
 
 } // namespace oimg

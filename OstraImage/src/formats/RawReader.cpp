@@ -155,6 +155,6 @@ Status DecodeRaw(ByteView file, const DecodeRequest &request, Target &target, De
 
 } // namespace
 
-extern const Reader kRawReader = {"RAW", kFmtRaw, SniffRaw, DecodeRaw};
+extern const Reader kRawReader = {"RAW", ostra::imfRaw, SniffRaw, DecodeRaw};
 
 } // namespace oimg

@@ -119,6 +119,6 @@ Status DecodeSgi(ByteView file, const DecodeRequest &request, Target &target, De
 
 } // namespace
 
-const Reader kSgiReader = {kName, 13, SniffSgi, DecodeSgi};
+const Reader kSgiReader = {kName, ostra::imfSgi, SniffSgi, DecodeSgi};
 
 } // namespace oimg

@@ -201,7 +201,7 @@ Status EncodeTga(const OstraBitmapView &bitmap, const EncodeOptions &options, st
 
 } // namespace
 
-const Reader kTgaReader = {kName, 5, SniffTga, DecodeTga};
+const Reader kTgaReader = {kName, ostra::imfTga, SniffTga, DecodeTga};
 const Writer kTgaWriter = {kName, kTgaExtensions, EncodeTga};
 
 } // namespace oimg

@@ -200,6 +200,9 @@ Status DecodeTiff(ByteView file, const DecodeRequest &request, Target &target, D
     uint16_t extraCount = 0;
     uint16_t *extra = nullptr;
     if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = 0xFFFF;
+    uint32_t iccLength = 0;
+    const uint8_t *icc = nullptr;
+    if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc && iccLength > 0) info.iccProfile.assign(icc, icc + iccLength);
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
@@ -241,6 +244,6 @@ Status DecodeTiff(ByteView file, const DecodeRequest &request, Target &target, D
 
 } // namespace
 
-extern const Reader kTiffReader = {"TIFF", kFmtTiff, SniffTiff, DecodeTiff};
+extern const Reader kTiffReader = {"TIFF", ostra::imfTiff, SniffTiff, DecodeTiff};
 
 } // namespace oimg

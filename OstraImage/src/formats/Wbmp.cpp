@@ -77,6 +77,6 @@ Status DecodeWbmp(ByteView file, const DecodeRequest &request, Target &target, D
 
 } // namespace
 
-const Reader kWbmpReader = {kName, 10, SniffWbmp, DecodeWbmp};
+const Reader kWbmpReader = {kName, ostra::imfWbmp, SniffWbmp, DecodeWbmp};
 
 } // namespace oimg

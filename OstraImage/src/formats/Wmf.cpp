@@ -430,7 +430,7 @@ Status EncodeWmf(const OstraBitmapView &bitmap, const EncodeOptions &, std::vect
 
 } // namespace
 
-const Reader kWmfReader = {kName, 17, SniffWmf, DecodeWmf};
+const Reader kWmfReader = {kName, ostra::imfWmf, SniffWmf, DecodeWmf};
 const Writer kWmfWriter = {kName, kWmfExtensions, EncodeWmf};
 
 } // namespace oimg

@@ -1,0 +1,7 @@
+// Fuzzes the JPEG XL reader.
+#include "LongTailFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return longtail_fuzz::Run(oimg::kJxlReader, data, size);
+}
