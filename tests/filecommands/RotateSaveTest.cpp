@@ -68,9 +68,12 @@ TEST_F(RotateSave, TurnsAndFlipsThePictureAndMarksAFormatThatCannotTurnLosslessl
 TEST_F(RotateSave, JpegTurnsOnDiskWithoutBeingMarked)
 {
     const QString file = WritePicture(dir_.File(QStringLiteral("photo.jpg")), 32, 16);
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    ASSERT_TRUE(SetModifiedLocal(file, old));
     TfmView &v = Open(file);
     Commands().NRotate270Click(3);
     EXPECT_FALSE(PictureModified);
+    EXPECT_GT(ModifiedLocal(file), old.addDays(29)); // the turned file is a changed file
     EXPECT_EQ(StoredSize(file), QSize(16, 32));
     EXPECT_EQ(QSize(Shown().Width(), Shown().Height()), QSize(16, 32));
     EXPECT_EQ(v.SourceWidth, 16);
