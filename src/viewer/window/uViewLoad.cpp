@@ -160,15 +160,21 @@ void TfmView::CurrentFileGone()
 {
     RemoveEntry(list_.Index());
     if (ListCount() == 0) {
-        SettleAbortedLoad();
-        ImageCC1->ClearPicture();
-        currentFile_.clear();
-        UpdateTitleAndCounter();
+        ShowEmptyList();
         return;
     }
     // The next picture has moved up into the position (past the end the loader wraps to 0).
     frmViewBanner->ResetDrawnIndex();
     ReloadCurrent();
+}
+
+void TfmView::ShowEmptyList()
+{
+    SettleAbortedLoad();
+    ImageCC1->ClearPicture();
+    currentFile_.clear();
+    if (frmViewBanner) frmViewBanner->ClearSlots();
+    UpdateTitleAndCounter();
 }
 
 void TfmView::FolderChanged(int kind, const QString &path, const QString &newPath)
