@@ -241,7 +241,9 @@ void TfmView::StopListBuilder()
 {
     if (!bgShowImage || !bgShowImage->IsWorking()) return;
     bgShowImage->CancelWorkerAsync();
-    bgShowImage->WaitFor(false);
+    // Once the window closes, a listing stuck on a dead mount gets three seconds, then the
+    // process ends.
+    bgShowImage->WaitFor(AppClosing);
 }
 
 void TfmView::bgShowImageWork(TBackgroundWorker *sender)
@@ -345,7 +347,7 @@ void TfmView::StopLoader()
     if (!bgLoader || !bgLoader->IsWorking()) return;
     if (job_) job_->Abort = true;
     bgLoader->CancelWorkerAsync();
-    bgLoader->WaitFor(false);
+    bgLoader->WaitFor(AppClosing);
 }
 
 void TfmView::PrepareDecode()
