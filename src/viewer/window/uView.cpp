@@ -128,6 +128,20 @@ void TfmView::CreateComponents()
     ImageCC1 = new TImageCC(ScrollBoxView);
     ImageCC1->setObjectName(QStringLiteral("ImageCC1"));
     ImageCC1->SetBackgroundColor(dark);
+    LoadFailure = new QLabel(ImageCC1);
+    LoadFailure->setObjectName(QStringLiteral("LoadFailure"));
+    LoadFailure->setAlignment(Qt::AlignCenter);
+    LoadFailure->setWordWrap(true);
+    LoadFailure->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont failureFont = LoadFailure->font();
+    failureFont.setPixelSize(16);
+    LoadFailure->setFont(failureFont);
+    LoadFailure->setStyleSheet(QStringLiteral("color: #bdbdbd; background: transparent;"));
+    auto *failureLayout = new QVBoxLayout(ImageCC1);
+    failureLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    failureLayout->setContentsMargins(24, 24, 24, 24);
+    failureLayout->addWidget(LoadFailure);
+    LoadFailure->hide();
 
     ImgInfoBg = new TInfoPlate(ScrollBoxView);
     ImgInfoBg->setObjectName(QStringLiteral("ImgInfoBg"));

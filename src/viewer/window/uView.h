@@ -180,6 +180,7 @@ public:
     TImageCC *ImageCC1 = nullptr;
     TInfoPlate *ImgInfoBg = nullptr;
     QLabel *ImgInfo = nullptr;
+    QLabel *LoadFailure = nullptr; // over ImageCC1: why the picture asked for cannot be shown
     TArrowImage *ImageLeft = nullptr;
     TArrowImage *ImageRight = nullptr;
     QWidget *PanelProperty = nullptr;
