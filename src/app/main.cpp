@@ -4,6 +4,7 @@
 #include "app/StartupHandOff.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
+#include "common/DarkLook.h"
 #include "common/uQuellMirelLib.h"
 #include "net/uThrMsg.h"
 #include "net/uTips.h"
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
 
     // 1.
     QApplication app(argc, argv);
+    ApplyDarkLook(app);
     InstallQuitSignals();
     // Qt's own dialogs (file dialogs, standard buttons) speak the interface's language.
     QTranslator qtChinese;
@@ -76,8 +78,7 @@ int main(int argc, char **argv)
     // 5.
     if (HandOffToRunningViewer(cmd)) EndProcess();
 
-    // 6.
-    QGuiApplication::setApplicationDisplayName(kDisplayName);
+    // 6. No application display name: Qt would append it to every window's title.
 
     // 7.
     auto *view = new TfmView;

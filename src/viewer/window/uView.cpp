@@ -19,6 +19,7 @@
 #include "viewer/window/uViewListFile.h"
 #include "viewer/window/uViewNavigate.h"
 #include "viewer/window/uViewTitle.h"
+#include "viewer/window/uViewWindowFlags.h"
 #include "viewer/window/uViewTrace.h"
 
 #include <QAction>
@@ -517,10 +518,9 @@ void TfmView::MenuTopClick()
 
 void TfmView::SetAlwaysOnTop(bool on)
 {
-    const QRect bounds = geometry();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    setGeometry(bounds);
-    show(); // changing the flag hides the window
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    ApplyWindowFlags(*this, flags);
 }
 
 void TfmView::ShowEmptyState()
