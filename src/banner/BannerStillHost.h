@@ -10,12 +10,7 @@ namespace ostra {
 struct TStillBannerHost : IBannerHost {
     Bitmap view;
     TBrowseList list;
-    void BannerNavigate(int) override {}
-    void BannerZoom(int) override {}
-    void BannerRotate(int) override {}
-    void BannerRecycle() override {}
-    void BannerCopyTo() override {}
-    void BannerSlideShow() override {}
+    void BannerRun(const TViewCommand &) override {}
     void BannerPopupMenu(const QPoint &) override {}
     void BannerCloseTips() override {}
     bool BannerViewHidden() override { return false; }

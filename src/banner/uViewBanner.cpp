@@ -215,22 +215,16 @@ void TfrmViewBanner::FollowViewStyle(bool bestFit)
 
 void TfrmViewBanner::BtnOpenClick(QObject *, int tag)
 {
-    switch (tag) {
-    case 1: host_->BannerCopyTo(); break;
-    case 2: host_->BannerRecycle(); break;
-    case 3: host_->BannerRotate(1); break;
-    case 4: host_->BannerRotate(3); break;
-    case 5: host_->BannerEdit(); break;
-    case 8: host_->BannerNavigate(1); break;
-    case 16: host_->BannerNavigate(2); break;
-    case 17: host_->BannerZoom(8); break;
-    case 18: host_->BannerZoom(9); break;
-    case 19: host_->BannerZoom(7); break;
-    case 21: host_->BannerZoom(10); break;
-    case 22: host_->BannerSlideShow(); break;
-    case 23: host_->BannerPopupMenu(btnMenu->mapToGlobal(QPoint(0, 0))); break;
-    default: break; // the strip labels navigate on release, not on click
-    }
+    // The buttons' designer tags and the commands they run.
+    static constexpr std::pair<int, TCommandId> kButtonCommands[] = {
+        {1, ciCopyTo},  {2, ciRecycle}, {3, ciRotateLeft}, {4, ciRotateRight}, {5, ciEdit},
+        {8, ciPrevious}, {16, ciNext},  {17, ciZoomIn},    {18, ciZoomOut},    {19, ciBestFit},
+        {21, ciOriginalSize}, {22, ciSlideShow},
+    };
+    if (tag == 23) host_->BannerPopupMenu(btnMenu->mapToGlobal(QPoint(0, 0)));
+    for (const auto &[buttonTag, command] : kButtonCommands)
+        if (buttonTag == tag) host_->BannerRun(CommandOf(command));
+    // The strip labels navigate on release, not on click.
     host_->BannerCloseTips();
 }
 
@@ -258,8 +252,8 @@ void TfrmViewBanner::GoToStripOffset(int g)
     const TBrowseList &list = host_->BannerList();
     const int target = list.Index() + g - kCurrentTag;
     if (target < 0 || target >= list.Count()) return;
-    Image2.Tag = target + 7;
-    host_->BannerNavigate(Image2.Tag);
+    Image2.Tag = target + ncThumbnailBase;
+    host_->BannerRun({vhNavigate, Image2.Tag});
 }
 
 void TfrmViewBanner::DrawPlaceholder(const THiddenImage &image, int slot)

@@ -84,13 +84,19 @@ struct TestHost : IBannerHost {
     Bitmap view;
     QString archiveFolder = "/archive/";
 
-    void BannerNavigate(int code) override { calls << QString("nav:%1").arg(code); }
-    void BannerZoom(int tag) override { calls << QString("zoom:%1").arg(tag); }
-    void BannerRotate(int tag) override { calls << QString("rotate:%1").arg(tag); }
-    void BannerRecycle() override { calls << "recycle"; }
-    void BannerCopyTo() override { calls << "copyto"; }
-    void BannerEdit() override { calls << "edit"; }
-    void BannerSlideShow() override { calls << "slide"; }
+    void BannerRun(const TViewCommand &c) override
+    {
+        switch (c.Handler) {
+        case vhNavigate: calls << QString("nav:%1").arg(c.Tag); break;
+        case vhZoom: calls << QString("zoom:%1").arg(c.Tag); break;
+        case vhRotate: calls << QString("rotate:%1").arg(c.Tag); break;
+        case vhDelete: calls << QString("delete:%1").arg(c.Tag); break;
+        case vhCopyTo: calls << QString("copyto:%1").arg(c.Tag); break;
+        case vhEdit: calls << "edit"; break;
+        case vhSlideShow: calls << "slide"; break;
+        default: calls << QString("other:%1:%2").arg(c.Handler).arg(c.Tag); break;
+        }
+    }
     void BannerPopupMenu(const QPoint &) override { calls << "menu"; }
     void BannerCloseTips() override { calls << "tips"; }
     bool BannerViewHidden() override { return viewHidden; }
@@ -360,7 +366,7 @@ TEST_F(BannerTest, StripClicksAndFilmDrag)
 TEST_F(BannerTest, ButtonsRunTheirCommandsThenCloseTips)
 {
     const std::pair<TBitmapButton *, QString> rows[] = {
-        {banner->BtnCopyTo, "copyto"},     {banner->btnDel, "recycle"},
+        {banner->BtnCopyTo, "copyto:0"},     {banner->btnDel, "delete:0"},
         {banner->btnRotateLeft, "rotate:1"}, {banner->btnRotateRight, "rotate:3"},
         {banner->BtnEdit, "edit"},         {banner->btnPrev, "nav:1"},
         {banner->btnNext, "nav:2"},        {banner->btnZoomIn, "zoom:8"},

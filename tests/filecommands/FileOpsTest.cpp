@@ -1,6 +1,7 @@
 // Delete, copy and move, wallpaper, about and the product page on a real window.
 #include "CommandsFixture.h"
 #include "banner/BannerSlots.h"
+#include "viewer/input/uViewInput.h"
 #include "codec/uQuellMirelLibBitmap.h"
 #include "common/uQuellFileLib.h"
 #include "settings/rkQuickIni.h"
@@ -296,7 +297,7 @@ TEST_F(FileOps, AboutBoxAndProductPage)
 
     // The page opens from the deferred-action timer, not at once.
     int opened = 0;
-    v.OnWebPage = [&] { ++opened; };
+    v.Input->Handlers.Ostra1Click = [&] { ++opened; };
     Commands().Ostra1Click();
     EXPECT_EQ(v.DeferredAction(), 6);
     EXPECT_EQ(opened, 0);

@@ -64,7 +64,8 @@ const std::vector<KeyCase> &KeyCases()
         {Qt::Key_O, kCtrl, Do(vhOpen)},
         {Qt::Key_O, kCtrl | kShift, kNothing},
         {Qt::Key_Q, kNo, Do(vhCloseWindow)},
-        {Qt::Key_Q, kCtrl, Do(vhCloseWindow)},
+        {Qt::Key_Q, kCtrl, Do(vhDblClick, dsMenuItem)}, // the exit item's key
+        {Qt::Key_Q, kCtrl | kShift, Do(vhCloseWindow)},
         {Qt::Key_S, kCtrl, Do(vhSave)},
         {Qt::Key_S, kCtrlAlt, Do(vhSaveAs)},
         {Qt::Key_S, kCtrl | kShift, kNothing},
@@ -81,7 +82,7 @@ const std::vector<KeyCase> &KeyCases()
         {Qt::Key_Slash, kCtrl | kPad, Zoom(10)},
         {Qt::Key_Slash, kNo, kNothing},
         {Qt::Key_Backslash, kNo, Zoom(7)},
-        {Qt::Key_Backslash, kCtrl, Zoom(7)},
+        {Qt::Key_Backslash, kCtrl, Zoom(11)}, // the fit-screen item's key
         {Qt::Key_Bar, kShift, Zoom(10)}, // Shift+\ arrives as |
         {Qt::Key_Backslash, kAlt, kNothing},
         {Qt::Key_L, kCtrl, Do(vhRotate, 1)},
@@ -122,6 +123,34 @@ TEST_F(InputTest, EveryKeyOfTheTableRunsItsCommand)
     // The cases above reach every row of the table.
     for (const TKeyRow &row : KeyTable())
         EXPECT_TRUE(rowsHit.count(&row)) << "row for key " << std::hex << row.Key << " not driven";
+}
+
+// A key shown beside a menu item runs the item's command: the menus take their keys and their
+// commands from the command table, so every key of that table must lead to its own command.
+TEST(CommandTable, EveryShortcutShownRunsItsOwnCommand)
+{
+    for (const TCommandRow &row : kCommandTable) {
+        if (!row.Shortcut) continue;
+        const QKeyCombination combo = QKeyCombination::fromCombined(row.Shortcut);
+        const Qt::KeyboardModifiers mods = combo.keyboardModifiers();
+        const TKeyRow *key = FindKeyRow(NormalizedKey(combo.key(), mods.testFlag(Qt::KeypadModifier)),
+                                        ShiftStateOf(mods));
+        const std::string what = QKeySequence(combo).toString().toStdString();
+        ASSERT_NE(key, nullptr) << what;
+        EXPECT_EQ(key->Command, row.Command) << what;
+    }
+}
+
+TEST_F(InputTest, CtrlQInFullScreenLeavesItAndKeepsTheWindow)
+{
+    TfmView &v = OpenPictures();
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    QTest::keyClick(&v, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(v.FullScreen);
+    QTest::keyClick(&v, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(v.FullScreen);
+    EXPECT_TRUE(v.isVisible());
 }
 
 TEST_F(InputTest, DeleteAndZoomKeysWaitForTheirCommandsToBeAvailable)

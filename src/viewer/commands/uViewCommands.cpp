@@ -22,12 +22,7 @@ TViewCommands::TViewCommands(TfmView &view) : QObject(&view), view_(view)
         return forGood ? DeleteFileNow(file) : DeleteToRecycleBin(file, true);
     };
     view_.SaveAsHandler = [this](const QString &proposed) { return SaveAsForPrompt(proposed); };
-    view_.OnOpenDialog = [this] { MenuOpenClick(); };
-    view_.OnWebPage = [] { ShellOpen(kProductPage.toStdString()); };
-    view_.OnRotate = [this](int tag) { NRotate270Click(tag); };
-    view_.OnRecycle = [this] { MenuFileDelDirectClick(true, 0); };
-    view_.OnCopyTo = [this] { MenuCopyToClick(0); };
-    // The menus and keys.
+    // The menus, keys and the banner.
     if (TViewInput *input = view_.Input) {
         TViewCommandHandlers &h = input->Handlers;
         h.MenuOpenClick = [this] { MenuOpenClick(); };
@@ -38,6 +33,7 @@ TViewCommands::TViewCommands(TfmView &view) : QObject(&view), view_(view)
         h.NRotate270Click = [this](int tag) { NRotate270Click(tag); };
         h.MenuClickSetWallPaper = [this](int tag) { MenuClickSetWallPaper(tag); };
         h.MenuAboutClick = [this] { MenuAboutClick(); };
+        h.Ostra1Click = [] { ShellOpen(kProductPage.toStdString()); };
     }
 }
 

@@ -9,6 +9,7 @@
 #include "settings/rkQuickIni.h"
 #include "viewer/view/ImageCC.h"
 #include "viewer/folderlist/uQuellShellCtrlsFileList.h"
+#include "viewer/input/uViewCommandTable.h"
 #include "viewer/window/uView.h"
 #include "viewer/commands/uViewChooseFolder.h"
 #include "viewer/commands/uViewCommandsRules.h"
@@ -62,7 +63,7 @@ QString TViewCommands::ChooseFolder(const QString &initialFolder, const QString 
 void TViewCommands::MenuCopyToClick(int tag)
 {
     if (InListMode()) return;
-    const bool move = tag == 1;
+    const bool move = tag == ctMove;
     const QString verb = move ? QStringLiteral("移动") : QStringLiteral("复制");
     // 1.
     if (PictureModified) {
@@ -92,7 +93,7 @@ void TViewCommands::MenuCopyToClick(int tag)
 void TViewCommands::MenuFileDelDirectClick(bool sender, int tag)
 {
     if (InListMode()) return;
-    const bool forGood = tag == 1;
+    const bool forGood = tag == dtForGood;
     const QString file = view_.CurrentFile();
     bool deleted = true;
     if (sender) {

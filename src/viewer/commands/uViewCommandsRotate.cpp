@@ -8,6 +8,7 @@
 #include "common/AppGlobals.h"
 #include "common/uQuellMirelLib.h"
 #include "viewer/view/ImageCC.h"
+#include "viewer/input/uViewCommandTable.h"
 #include "viewer/window/uView.h"
 
 #include <mutex>
@@ -70,7 +71,7 @@ void TViewCommands::NRotate270Click(int tag)
     }
 
     ApplyTurn(cc->PictureBitmap(), tag);
-    if (tag == 1 || tag == 3) {
+    if (tag == rtLeft90 || tag == rtRight90) {
         std::swap(view_.SourceWidth, view_.SourceHeight);
         cc->SetSrcImgWidth(view_.SourceWidth);
     }

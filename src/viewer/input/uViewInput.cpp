@@ -99,15 +99,12 @@ void TViewInput::Run(const TViewCommand &c)
         break;
     case vhCopyTo:
         if (h.MenuCopyToClick) h.MenuCopyToClick(c.Tag);
-        else if (c.Tag == 0 && view_.OnCopyTo) view_.OnCopyTo();
         break;
     case vhDelete:
         if (h.MenuFileDelDirectClick) h.MenuFileDelDirectClick(c.Tag);
-        else if (c.Tag == 0 && view_.OnRecycle) view_.OnRecycle();
         break;
     case vhRotate:
         if (h.NRotate270Click) h.NRotate270Click(c.Tag);
-        else if (view_.OnRotate) view_.OnRotate(c.Tag);
         break;
     case vhWallpaper:
         if (h.MenuClickSetWallPaper) h.MenuClickSetWallPaper(c.Tag);
@@ -117,7 +114,6 @@ void TViewInput::Run(const TViewCommand &c)
         break;
     case vhSlideShow:
         if (h.BtnSlideClick) h.BtnSlideClick();
-        else if (view_.OnSlideShow) view_.OnSlideShow();
         break;
     case vhWebPage: view_.ScheduleDeferredAction(daWebPage); break;
     case vhProperty: ToggleExifPanel(); break;
@@ -140,7 +136,6 @@ void TViewInput::Run(const TViewCommand &c)
 void TViewInput::OpenDialog()
 {
     if (Handlers.MenuOpenClick) Handlers.MenuOpenClick();
-    else if (view_.OnOpenDialog) view_.OnOpenDialog();
 }
 
 void TViewInput::ToggleExifPanel()
@@ -221,7 +216,7 @@ void TViewInput::LblMoveImageMouseDown(Qt::MouseButton button, int x, int y)
 {
     lastPress_ = QPoint(x, y);
     if (button == Qt::MiddleButton) {
-        Run({vhFullScreen, 0});
+        Run(CommandOf(ciFullScreen));
         return;
     }
     PressArea = view_.ImageCC1->HitTest(x, y);
@@ -230,7 +225,7 @@ void TViewInput::LblMoveImageMouseDown(Qt::MouseButton button, int x, int y)
 void TViewInput::pbBackMouseDown(Qt::MouseButton button, const QPoint &inView)
 {
     if (button == Qt::MiddleButton) {
-        Run({vhFullScreen, 0});
+        Run(CommandOf(ciFullScreen));
         return;
     }
     lastPress_ = inView;
@@ -299,9 +294,9 @@ void TViewInput::Image1DblClick(TDblClickSender sender)
     cc->OnMouseUp = nullptr;
     switch (outcome) {
     case doLeaveFullScreen:
-    case doEnterFullScreen: Run({vhFullScreen, 0}); break;
-    case doCloseWindow: Run({vhCloseWindow, 0}); break;
-    case doOpenDialog: Run({vhOpen, 0}); break;
+    case doEnterFullScreen: Run(CommandOf(ciFullScreen)); break;
+    case doCloseWindow: Run(CommandOf(ciClose)); break;
+    case doOpenDialog: Run(CommandOf(ciOpen)); break;
     case doNothing: break;
     }
     AttachViewHandlers();

@@ -15,9 +15,10 @@ namespace ostra {
 class TfmView;
 class TViewMenus;
 
-// The commands that other units carry out: the file commands, the about box and the
-// slideshow. An empty one falls back to the window's own hook of the same command where it
-// has one (OnOpenDialog, OnRotate, OnRecycle, OnCopyTo, OnSlideShow), else does nothing.
+// The commands that other units carry out: the file commands, the about box, the product page
+// and the slideshow. Each unit fills its own when it is made; an empty one does nothing. This
+// is the only place such a command is plugged in: keys, menus and the banner all reach it
+// through Run.
 struct TViewCommandHandlers {
     std::function<void()> MenuOpenClick;
     std::function<void()> MenuSaveClick;
@@ -27,6 +28,7 @@ struct TViewCommandHandlers {
     std::function<void(int tag)> NRotate270Click;        // 1..5
     std::function<void(int tag)> MenuClickSetWallPaper;  // 0 centre, 1 tile, 2 stretch
     std::function<void()> MenuAboutClick;
+    std::function<void()> Ostra1Click; // the product page, run by deferred action 6
     std::function<void()> BtnSlideClick;
 };
 

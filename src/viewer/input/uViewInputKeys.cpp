@@ -7,62 +7,64 @@ namespace ostra {
 
 namespace {
 
-constexpr TViewCommand Nav(int code) { return {vhNavigate, code}; }
-constexpr TViewCommand Zoom(int tag) { return {vhZoom, tag}; }
-constexpr TViewCommand Cmd(TViewHandler h, int tag = 0) { return {h, tag}; }
+constexpr TViewCommand Cmd(TCommandId id) { return CommandOf(id); }
 
 constexpr uint8_t kNone = 0;
 constexpr uint8_t kCtrlAlt = ssCtrl | ssAlt;
 
 // One line per key of each row of the table, in the table's order.
 constexpr std::array kKeys = {
-    TKeyRow{Qt::Key_Backspace, smAny, kNone, Nav(1)},
-    TKeyRow{Qt::Key_PageUp, smAny, kNone, Nav(1)},
-    TKeyRow{Qt::Key_Return, smAny, kNone, Cmd(vhDblClick, dsWindow)},
-    TKeyRow{Qt::Key_Enter, smAny, kNone, Cmd(vhDblClick, dsWindow)},
-    TKeyRow{Qt::Key_Escape, smAny, kNone, Cmd(vhDblClick, dsMenuItem)},
-    TKeyRow{Qt::Key_Space, smAny, kNone, Nav(2)},
-    TKeyRow{Qt::Key_PageDown, smAny, kNone, Nav(2)},
-    TKeyRow{Qt::Key_End, smAny, kNone, Nav(3)},
-    TKeyRow{Qt::Key_Home, smAny, kNone, Nav(0)},
-    TKeyRow{Qt::Key_Left, smExact, ssAlt, Nav(1)},
-    TKeyRow{Qt::Key_Up, smExact, ssAlt, Zoom(12)},
-    TKeyRow{Qt::Key_Right, smExact, ssAlt, Nav(2)},
-    TKeyRow{Qt::Key_Down, smExact, ssAlt, Zoom(13)},
-    TKeyRow{Qt::Key_Left, smNotAlt, kNone, Cmd(vhArrow, 2)},
-    TKeyRow{Qt::Key_Up, smNotAlt, kNone, Cmd(vhArrow, 0)},
-    TKeyRow{Qt::Key_Right, smNotAlt, kNone, Cmd(vhArrow, 3)},
-    TKeyRow{Qt::Key_Down, smNotAlt, kNone, Cmd(vhArrow, 1)},
-    TKeyRow{Qt::Key_Delete, smExact, kNone, Cmd(vhDelete, 0), kcDeleteEnabled},
-    TKeyRow{Qt::Key_Delete, smExact, ssShift, Cmd(vhDelete, 1), kcDeleteEnabled},
-    TKeyRow{Qt::Key_C, smExact, kCtrlAlt, Cmd(vhCopyTo, 0)},
-    TKeyRow{Qt::Key_C, smExact, ssShift, Cmd(vhBgColor)},
-    TKeyRow{Qt::Key_E, smExact, ssCtrl, Cmd(vhEdit)},
-    TKeyRow{Qt::Key_F, smExact, ssCtrl, Cmd(vhFullScreen)},
-    TKeyRow{Qt::Key_M, smExact, kCtrlAlt, Cmd(vhCopyTo, 1)},
-    TKeyRow{Qt::Key_O, smExact, ssCtrl, Cmd(vhOpen)},
-    TKeyRow{Qt::Key_Q, smAny, kNone, Cmd(vhCloseWindow)},
-    TKeyRow{Qt::Key_S, smExact, ssCtrl, Cmd(vhSave)},
-    TKeyRow{Qt::Key_S, smExact, kCtrlAlt, Cmd(vhSaveAs)},
-    TKeyRow{kPadKey | Qt::Key_Plus, smAny, kNone, Zoom(8), kcZoomInEnabled},
-    TKeyRow{Qt::Key_Equal, smAny, kNone, Zoom(8), kcZoomInEnabled},
-    TKeyRow{kPadKey | Qt::Key_Minus, smAny, kNone, Zoom(9), kcZoomOutEnabled},
-    TKeyRow{Qt::Key_Minus, smAny, kNone, Zoom(9), kcZoomOutEnabled},
-    TKeyRow{Qt::Key_F1, smAny, kNone, Cmd(vhAbout)},
-    TKeyRow{Qt::Key_F9, smAny, kNone, Cmd(vhProperty)},
-    TKeyRow{Qt::Key_F12, smAny, kNone, Cmd(vhSlideShow)},
-    TKeyRow{Qt::Key_Slash, smExact, ssCtrl, Zoom(10)},
-    TKeyRow{kPadKey | Qt::Key_Slash, smExact, ssCtrl, Zoom(10)},
-    TKeyRow{Qt::Key_Backslash, smNoneOrCtrl, kNone, Zoom(7)},
-    TKeyRow{Qt::Key_Backslash, smExact, ssShift, Zoom(10)},
-    TKeyRow{Qt::Key_L, smExact, ssCtrl, Cmd(vhRotate, 1)},
-    TKeyRow{Qt::Key_P, smExact, ssCtrl, Cmd(vhPrint)},
-    TKeyRow{Qt::Key_R, smExact, ssCtrl, Cmd(vhRotate, 3)},
-    TKeyRow{Qt::Key_1, smExact, ssShift, Cmd(vhRotate, 1)},
-    TKeyRow{Qt::Key_2, smExact, ssShift, Cmd(vhRotate, 3)},
-    TKeyRow{Qt::Key_3, smExact, ssShift, Cmd(vhRotate, 2)},
-    TKeyRow{Qt::Key_4, smExact, ssShift, Cmd(vhRotate, 4)},
-    TKeyRow{Qt::Key_5, smExact, ssShift, Cmd(vhRotate, 5)},
+    TKeyRow{Qt::Key_Backspace, smAny, kNone, Cmd(ciPrevious)},
+    TKeyRow{Qt::Key_PageUp, smAny, kNone, Cmd(ciPrevious)},
+    TKeyRow{Qt::Key_Return, smAny, kNone, Cmd(ciEnter)},
+    TKeyRow{Qt::Key_Enter, smAny, kNone, Cmd(ciEnter)},
+    TKeyRow{Qt::Key_Escape, smAny, kNone, Cmd(ciExit)},
+    TKeyRow{Qt::Key_Space, smAny, kNone, Cmd(ciNext)},
+    TKeyRow{Qt::Key_PageDown, smAny, kNone, Cmd(ciNext)},
+    TKeyRow{Qt::Key_End, smAny, kNone, Cmd(ciLast)},
+    TKeyRow{Qt::Key_Home, smAny, kNone, Cmd(ciFirst)},
+    TKeyRow{Qt::Key_Left, smExact, ssAlt, Cmd(ciPrevious)},
+    TKeyRow{Qt::Key_Up, smExact, ssAlt, Cmd(ciFitWidth)},
+    TKeyRow{Qt::Key_Right, smExact, ssAlt, Cmd(ciNext)},
+    TKeyRow{Qt::Key_Down, smExact, ssAlt, Cmd(ciFitHeight)},
+    TKeyRow{Qt::Key_Left, smNotAlt, kNone, Cmd(ciScrollLeft)},
+    TKeyRow{Qt::Key_Up, smNotAlt, kNone, Cmd(ciScrollUp)},
+    TKeyRow{Qt::Key_Right, smNotAlt, kNone, Cmd(ciScrollRight)},
+    TKeyRow{Qt::Key_Down, smNotAlt, kNone, Cmd(ciScrollDown)},
+    TKeyRow{Qt::Key_Delete, smExact, kNone, Cmd(ciRecycle), kcDeleteEnabled},
+    TKeyRow{Qt::Key_Delete, smExact, ssShift, Cmd(ciDeleteForGood), kcDeleteEnabled},
+    TKeyRow{Qt::Key_C, smExact, kCtrlAlt, Cmd(ciCopyTo)},
+    TKeyRow{Qt::Key_C, smExact, ssShift, Cmd(ciBackground)},
+    TKeyRow{Qt::Key_E, smExact, ssCtrl, Cmd(ciEdit)},
+    TKeyRow{Qt::Key_F, smExact, ssCtrl, Cmd(ciFullScreen)},
+    TKeyRow{Qt::Key_M, smExact, kCtrlAlt, Cmd(ciMoveTo)},
+    TKeyRow{Qt::Key_O, smExact, ssCtrl, Cmd(ciOpen)},
+    // Ctrl+Q is the exit item's key: it leaves full screen first, as Esc does.
+    TKeyRow{Qt::Key_Q, smExact, ssCtrl, Cmd(ciExit)},
+    TKeyRow{Qt::Key_Q, smAny, kNone, Cmd(ciClose)},
+    TKeyRow{Qt::Key_S, smExact, ssCtrl, Cmd(ciSave)},
+    TKeyRow{Qt::Key_S, smExact, kCtrlAlt, Cmd(ciSaveAs)},
+    TKeyRow{kPadKey | Qt::Key_Plus, smAny, kNone, Cmd(ciZoomIn), kcZoomInEnabled},
+    TKeyRow{Qt::Key_Equal, smAny, kNone, Cmd(ciZoomIn), kcZoomInEnabled},
+    TKeyRow{kPadKey | Qt::Key_Minus, smAny, kNone, Cmd(ciZoomOut), kcZoomOutEnabled},
+    TKeyRow{Qt::Key_Minus, smAny, kNone, Cmd(ciZoomOut), kcZoomOutEnabled},
+    TKeyRow{Qt::Key_F1, smAny, kNone, Cmd(ciAbout)},
+    TKeyRow{Qt::Key_F9, smAny, kNone, Cmd(ciProperties)},
+    TKeyRow{Qt::Key_F12, smAny, kNone, Cmd(ciSlideShow)},
+    TKeyRow{Qt::Key_Slash, smExact, ssCtrl, Cmd(ciOriginalSize)},
+    TKeyRow{kPadKey | Qt::Key_Slash, smExact, ssCtrl, Cmd(ciOriginalSize)},
+    // Ctrl+\ is the key the "适应屏幕" item shows.
+    TKeyRow{Qt::Key_Backslash, smExact, ssCtrl, Cmd(ciFitScreen)},
+    TKeyRow{Qt::Key_Backslash, smExact, kNone, Cmd(ciBestFit)},
+    TKeyRow{Qt::Key_Backslash, smExact, ssShift, Cmd(ciOriginalSize)},
+    TKeyRow{Qt::Key_L, smExact, ssCtrl, Cmd(ciRotateLeft)},
+    TKeyRow{Qt::Key_P, smExact, ssCtrl, Cmd(ciPrint)},
+    TKeyRow{Qt::Key_R, smExact, ssCtrl, Cmd(ciRotateRight)},
+    TKeyRow{Qt::Key_1, smExact, ssShift, Cmd(ciRotateLeft)},
+    TKeyRow{Qt::Key_2, smExact, ssShift, Cmd(ciRotateRight)},
+    TKeyRow{Qt::Key_3, smExact, ssShift, Cmd(ciRotate180)},
+    TKeyRow{Qt::Key_4, smExact, ssShift, Cmd(ciMirror)},
+    TKeyRow{Qt::Key_5, smExact, ssShift, Cmd(ciFlip)},
 };
 
 bool ShiftMatches(const TKeyRow &row, uint8_t shift)
@@ -71,7 +73,6 @@ bool ShiftMatches(const TKeyRow &row, uint8_t shift)
     case smAny: return true;
     case smExact: return shift == row.Shift;
     case smNotAlt: return shift != ssAlt;
-    case smNoneOrCtrl: return shift == 0 || shift == ssCtrl;
     }
     return false;
 }
@@ -155,8 +156,8 @@ bool KeyWouldNavigate(int key, uint8_t shift, bool pictureScrolls)
 
 TViewCommand WheelCommand(uint8_t shift, int wheelAction, bool down)
 {
-    if (shift == ssCtrl || (shift == 0 && wheelAction == 1)) return Zoom(down ? 9 : 8);
-    if (shift == 0) return Nav(down ? 2 : 1);
+    if (shift == ssCtrl || (shift == 0 && wheelAction == 1)) return Cmd(down ? ciZoomOut : ciZoomIn);
+    if (shift == 0) return Cmd(down ? ciNext : ciPrevious);
     return {};
 }
 

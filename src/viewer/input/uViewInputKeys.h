@@ -2,6 +2,8 @@
 // row wins), the wheel and double-click rules and where the arrows and the banner go. Nothing
 // here needs a window, so every rule can be checked row by row.
 #pragma once
+#include "viewer/input/uViewCommandTable.h"
+
 #include <QRect>
 #include <cstdint>
 #include <span>
@@ -9,50 +11,6 @@
 class QKeyEvent;
 
 namespace ostra {
-
-// The handlers commands reach, named after the window's event handlers. The tag carries what
-// the handler's sender tag would: a direction code, a menu tag, a double-click sender.
-enum TViewHandler : uint8_t {
-    vhNone,
-    vhNavigate,     // tBtnFirstImageClick: direction code
-    vhArrow,        // MenuUpClick: 0 up, 1 down, 2 left, 3 right
-    vhZoom,         // NFitScreenClick: 7..13
-    vhDblClick,     // Image1DblClick: a TDblClickSender
-    vhCloseWindow,  // the Q key
-    vhFullScreen,   // MenuFullScreenClick
-    vhOpen,         // MenuOpenClick
-    vhSave,         // MenuSaveClick
-    vhSaveAs,       // MenuSaveAsClick
-    vhCopyTo,       // MenuCopyToClick: 0 copy, 1 move
-    vhDelete,       // MenuFileDelDirectClick: 0 recycle bin, 1 for good
-    vhRotate,       // NRotate270Click: 1 anticlockwise, 2 180, 3 clockwise, 4 left-right, 5 top-bottom
-    vhWallpaper,    // MenuClickSetWallPaper: 0 centre, 1 tile, 2 stretch
-    vhPrint,        // NPrintClick: does nothing
-    vhEdit,         // NEditClick: does nothing
-    vhBgColor,      // background colour: does nothing
-    vhProperty,     // MenuPropertyClick: EXIF panel on or off
-    vhAbout,        // MenuAboutClick
-    vhWebPage,      // Ostra1Click
-    vhSlideShow,    // BtnSlideClick
-    vhTop,          // MenuTopClick
-    vhCycView,      // NCycViewClick
-    vhKeepScale,    // NKeepScaleClick
-    vhWheelHabit,   // NAcdSeeClick: 0 change picture, 1 zoom
-    vhDblHabit,     // N50Click: 0 close, 1 full screen, 2 nothing
-    vhClickHabit,   // NClick0Click: 0 Ctrl+click 1:1, 1 click 1:1, 2 nothing
-    vhAssociation,  // N6Click: association mode 0..3
-    vhStartMode,    // N8Click: does nothing
-    vhViewLRBtn,    // NViewLRBtn: does nothing
-};
-
-struct TViewCommand {
-    TViewHandler Handler = vhNone;
-    int Tag = 0;
-    friend constexpr bool operator==(TViewCommand, TViewCommand) = default;
-};
-
-// Who double-clicked (Image1DblClick's sender).
-enum TDblClickSender : int { dsView, dsViewArea, dsFlash, dsMenuItem, dsWindow };
 
 // Shift state: an exact set of these bits.
 enum : uint8_t { ssShift = 1, ssCtrl = 2, ssAlt = 4 };
@@ -62,7 +20,6 @@ enum TShiftMatch : uint8_t {
     smAny,       // whatever is held
     smExact,     // exactly the row's set
     smNotAlt,    // anything but exactly Alt
-    smNoneOrCtrl // nothing, or exactly Ctrl
 };
 
 // A condition the key action checks before it runs.

@@ -33,8 +33,7 @@ struct TMenuEntry {
     int Depth;           // 0: in the menu itself; 1, 2: in the submenu above it
     TMenuKind Kind;
     int Tag;
-    int Shortcut;        // QKeyCombination::toCombined(), 0 for none
-    TViewCommand Command;
+    TCommandId Command;  // what the item runs and the key it shows (ciNone for the others)
     uint8_t Flags = 0;
 };
 

@@ -546,10 +546,10 @@ void TfmView::Timer1Timer()
         break;
     case daOpenDialog:
         ViewTrace(QStringLiteral("open-dialog"));
-        if (OnOpenDialog) OnOpenDialog();
+        if (Input->Handlers.MenuOpenClick) Input->Handlers.MenuOpenClick();
         break;
     case daWebPage:
-        if (OnWebPage) OnWebPage();
+        if (Input->Handlers.Ostra1Click) Input->Handlers.Ostra1Click();
         break;
     case daLeaveListMode:
         LeaveListMode();

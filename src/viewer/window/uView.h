@@ -133,16 +133,10 @@ public:
     void UpdateTitleAndCounter();
     void ShowCounterOverlay();
 
-    // Hooks that other work fills: the open dialog (deferred action 3), the web page (6) and
-    // the key action remembered for deferred action 2.
-    std::function<void()> OnOpenDialog;
-    std::function<void()> OnWebPage;
+    // The key action remembered for deferred action 2. The other units' commands (the open
+    // dialog of deferred action 3, the web page of 6, the file commands, the slideshow) are
+    // the input unit's command handlers: Input->Handlers.
     std::function<void()> OnDeferredKey;
-    // The banner's file commands, filled by the file-command and slideshow work.
-    std::function<void(int menuTag)> OnRotate;
-    std::function<void()> OnRecycle;
-    std::function<void()> OnCopyTo;
-    std::function<void()> OnSlideShow;
 
     // ---- state ----
     QString CurrentFile() const { return currentFile_; }
@@ -227,12 +221,7 @@ public:
     friend class TViewMenus;
 
     // ---- IBannerHost ----
-    void BannerNavigate(int code) override;
-    void BannerZoom(int menuTag) override;
-    void BannerRotate(int menuTag) override;
-    void BannerRecycle() override;
-    void BannerCopyTo() override;
-    void BannerSlideShow() override;
+    void BannerRun(const TViewCommand &command) override;
     void BannerPopupMenu(const QPoint &screenPos) override;
     void BannerCloseTips() override;
     bool BannerViewHidden() override;

@@ -9,29 +9,8 @@
 
 namespace ostra {
 
-void TfmView::BannerNavigate(int code) { Navigate(code); }
-
-void TfmView::BannerZoom(int menuTag) { NFitScreenClick(menuTag); }
-
-void TfmView::BannerRotate(int menuTag)
-{
-    if (OnRotate) OnRotate(menuTag);
-}
-
-void TfmView::BannerRecycle()
-{
-    if (OnRecycle) OnRecycle();
-}
-
-void TfmView::BannerCopyTo()
-{
-    if (OnCopyTo) OnCopyTo();
-}
-
-void TfmView::BannerSlideShow()
-{
-    if (OnSlideShow) OnSlideShow();
-}
+// The banner's buttons and thumbnails take the same road as keys and menus.
+void TfmView::BannerRun(const TViewCommand &command) { Input->Run(command); }
 
 void TfmView::BannerPopupMenu(const QPoint &screenPos) { Input->Menus().PopupAll(screenPos); }
 

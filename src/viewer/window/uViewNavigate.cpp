@@ -5,6 +5,7 @@
 #include "common/BackgroundWorker.h"
 #include "viewer/view/ImageCC.h"
 #include "viewer/view/ImageCCCursors.h"
+#include "viewer/input/uViewCommandTable.h"
 #include "viewer/window/uView.h"
 #include "viewer/window/uViewArt.h"
 
@@ -17,13 +18,13 @@ int NavigationTarget(int code, int index, int count, bool cyclic)
 {
     int target;
     switch (code) {
-    case 0: target = 0; break;
-    case 1: target = index - 1; break;
-    case 2: target = index + 1; break;
-    case 3: target = count - 1; break;
-    case 5: target = index - 7; break;
-    case 6: target = index + 7; break;
-    default: target = code - 7; break;
+    case ncFirst: target = 0; break;
+    case ncPrevious: target = index - 1; break;
+    case ncNext: target = index + 1; break;
+    case ncLast: target = count - 1; break;
+    case ncPageBack: target = index - 7; break;
+    case ncPageForward: target = index + 7; break;
+    default: target = code - ncThumbnailBase; break;
     }
     if (target < 0) target = cyclic ? count - 1 : 0;
     else if (target > count - 1) target = cyclic ? 0 : count - 1;
@@ -51,10 +52,10 @@ void TfmView::ImageCC1Click()
     const int area = ImageCC1->HitTest(lastMouseUp_.x(), lastMouseUp_.y());
     if (area == ccHitNext) {
         ArrowAfterLoad = 2;
-        if (!Navigate(2)) ArrowAfterLoad = 0;
+        if (!Navigate(ncNext)) ArrowAfterLoad = 0;
     } else if (area == ccHitPrev) {
         ArrowAfterLoad = 1;
-        if (!Navigate(1)) ArrowAfterLoad = 0;
+        if (!Navigate(ncPrevious)) ArrowAfterLoad = 0;
     }
 }
 
@@ -65,16 +66,16 @@ void TfmView::MenuUpClick(int tag)
         const TDisplaySize ds = ImageCC1->CalcDisplaySize();
         if (ds.Ok && (ds.PicW > ds.CtrlW || ds.PicH > ds.CtrlH)) {
             switch (tag) {
-            case 0: ImageCC1->SetOffsY(ImageCC1->OffsY() - 10); break;
-            case 1: ImageCC1->SetOffsY(ImageCC1->OffsY() + 10); break;
-            case 2: ImageCC1->SetOffsX(ImageCC1->OffsX() - 10); break;
-            case 3: ImageCC1->SetOffsX(ImageCC1->OffsX() + 10); break;
+            case atUp: ImageCC1->SetOffsY(ImageCC1->OffsY() - 10); break;
+            case atDown: ImageCC1->SetOffsY(ImageCC1->OffsY() + 10); break;
+            case atLeft: ImageCC1->SetOffsX(ImageCC1->OffsX() - 10); break;
+            case atRight: ImageCC1->SetOffsX(ImageCC1->OffsX() + 10); break;
             default: break;
             }
             return;
         }
     }
-    Navigate(tag == 0 || tag == 2 ? 1 : 2);
+    Navigate(tag == atUp || tag == atLeft ? ncPrevious : ncNext);
 }
 
 int TfmView::ImageCC1GetCursor(int area) const
