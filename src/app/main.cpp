@@ -5,6 +5,7 @@
 #include "app/StartupUninstall.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
+#include "common/DarkLook.h"
 #include "common/uQuellMirelLib.h"
 #include "net/uThrMsg.h"
 #include "net/uTips.h"
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
 
     // 1.
     QApplication app(argc, argv);
+    ApplyDarkLook(app);
     InstallQuitSignals();
     // Qt's own dialogs (file dialogs, standard buttons) speak the interface's language.
     QTranslator qtChinese;
@@ -76,8 +78,7 @@ int main(int argc, char **argv)
     // 5.
     if (HandOffToRunningViewer(cmd)) EndProcess();
 
-    // 6.
-    QGuiApplication::setApplicationDisplayName(kDisplayName);
+    // 6. No application display name: Qt would append it to every window's title.
     QGuiApplication::setDesktopFileName(QStringLiteral("net.corvozip.ostraview"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("net.corvozip.ostraview"),
                                                  QIcon(QStringLiteral(":/icons/net.corvozip.ostraview.svg"))));

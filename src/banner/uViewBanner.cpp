@@ -275,6 +275,14 @@ void TfrmViewBanner::CopySlot(int from, int to)
 
 void TfrmViewBanner::RepaintBanner() { ImageBanner->repaint(); }
 
+void TfrmViewBanner::ClearSlots()
+{
+    BannerRedrawPending = false;
+    for (int slot = 0; slot < BannerSlotCount; ++slot) DrawPlaceholder(Image1, slot);
+    ResetDrawnIndex();
+    ImageBanner->update();
+}
+
 void TfrmViewBanner::DrawCurrentSlot()
 {
     BannerRedrawPending = false;

@@ -97,6 +97,8 @@ public:
 
     int DrawnIndex() const { return ImageBanner->Tag; }
     void ResetDrawnIndex() { ImageBanner->Tag = -1; }
+    // The list became empty: every slot, the current one included, shows the empty placeholder.
+    void ClearSlots();
     void SetDeleteEnabled(bool on) { btnDel->setEnabled(on); }
     bool DeleteEnabled() const { return btnDel->isEnabled(); }
     // The original-size button shows only in the best-fit style, the best-fit button otherwise.

@@ -8,6 +8,7 @@
 #include "uQuellWideLib.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -56,6 +57,32 @@ QString ReasonText(const fileop::TOutcome &outcome)
     }
 }
 
+bool IsFolder(const QByteArray &path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder of the trash: there already, or made now; never anything else under its name.
+bool TrashFolder(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
+    return IsFolder(path) && ::access(path.constData(), W_OK | X_OK) == 0;
+}
+
+// Where a trashed file must end up: ".../files/<name>" inside a folder whose name starts with
+// ".Trash" or is "Trash".
+bool InsideATrash(const QString &pathInTrash)
+{
+    const QFileInfo info(pathInTrash);
+    if (!info.isAbsolute()) return false;
+    const QDir files = info.absoluteDir();
+    QDir root = files;
+    if (files.dirName() != QStringLiteral("files") || !root.cdUp()) return false;
+    const QString name = root.dirName();
+    return name == QStringLiteral("Trash") || name.startsWith(QStringLiteral(".Trash"));
+}
+
 // Files smaller than this copy too fast to need a progress dialog.
 constexpr qint64 kProgressThreshold = 4 * 1024 * 1024;
 
@@ -66,12 +93,39 @@ bool DeleteToRecycleBin(const QString &fileName, bool quiet)
     if (fileName.isEmpty() || !Exists(fileName)) return false;
     if (!quiet && AskOkCancel(QStringLiteral("确实要把“%1”放入回收站吗？").arg(fileName)) != IdOk)
         return false;
+    const QString problem = TrashProblem(fileName);
+    if (!problem.isEmpty()) {
+        if (!quiet) ShowError(QStringLiteral("无法删除到回收站：\r\n\r\n%1\r\n\r\n%2").arg(fileName, problem));
+        return false;
+    }
     ClearReadOnly(fileName);
-    // The trash lives in the user's data folder, which a fresh account may not have yet.
-    ForceFolders(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    const bool ok = QFile::moveToTrash(fileName);
+    QString pathInTrash;
+    bool ok = QFile::moveToTrash(fileName, &pathInTrash);
+    // Qt falls back to a relative "files/" folder when it finds no trash; such a move is undone.
+    if (ok && !InsideATrash(pathInTrash)) {
+        if (!pathInTrash.isEmpty() && !Exists(fileName))
+            ::rename(NameToBytes(pathInTrash).constData(), NameToBytes(fileName).constData());
+        ok = false;
+    }
     if (!ok && !quiet) ShowError(QStringLiteral("无法删除到回收站：\r\n\r\n%1").arg(fileName));
     return ok;
+}
+
+QString TrashProblem(const QString &fileName)
+{
+    // The trash lives in the user's data folder, which a fresh account may not have yet.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    ForceFolders(dataHome);
+    struct stat file {}, home {};
+    if (::lstat(NameToBytes(fileName).constData(), &file) != 0 || ::stat(NameToBytes(dataHome).constData(), &home) != 0)
+        return {};
+    // A file on another disk goes to that disk's own trash, which the move finds itself.
+    if (file.st_dev != home.st_dev) return {};
+    const QString trash = dataHome + QStringLiteral("/Trash");
+    for (const QString &folder : {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")})
+        if (!TrashFolder(NameToBytes(folder)))
+            return QStringLiteral("回收站文件夹“%1”不可用（不是可写的文件夹），图片未被删除。").arg(folder);
+    return {};
 }
 
 bool DeleteFileNow(const QString &fileName)

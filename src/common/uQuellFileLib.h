@@ -13,6 +13,9 @@ namespace ostra {
 // Moves the file to the desktop's trash (clearing its read-only state first). Without quiet the
 // user confirms first and sees a message when it fails.
 bool DeleteToRecycleBin(const QString &fileName, bool quiet);
+// Empty when the file's trash can take it; otherwise why not, in the user's words. Creates the
+// home trash's folders when they are missing.
+QString TrashProblem(const QString &fileName);
 
 // Copies (or moves) source to target, which is a folder to put the file in or the new file
 // name. Missing target folders are created. Without quiet a progress dialog appears when the

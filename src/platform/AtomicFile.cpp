@@ -37,6 +37,19 @@ QString ResolveTarget(const QString &path)
     return QFileInfo(info.absolutePath(), info.symLinkTarget()).absoluteFilePath();
 }
 
+bool WriteInPlace(const QString &target, const QByteArray &bytes, QString *errorText)
+{
+    const int fd = ::open(NameToBytes(target).constData(), O_WRONLY | O_CLOEXEC);
+    int err = fd < 0 ? errno : 0;
+    // Written first and cut after, so a full disk leaves the old length rather than nothing.
+    if (!err && !WriteAll(fd, bytes.constData(), bytes.size())) err = errno;
+    if (!err && ::ftruncate(fd, bytes.size()) != 0) err = errno;
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (fd >= 0 && ::close(fd) != 0 && !err) err = errno;
+    if (err && errorText) *errorText = ErrnoText(err);
+    return !err;
+}
+
 } // namespace
 
 bool WriteAll(int fd, const char *data, qint64 size)
@@ -93,7 +106,13 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *
 
     QString temp;
     const int fd = CreateTempFileBeside(target, &temp);
-    if (fd < 0) return fail(errno);
+    if (fd < 0) {
+        // A folder we may not write holding a file we may: the file was meant to be written, so
+        // it is written where it is (not atomic, but better than losing the change).
+        const int err = errno;
+        if ((err == EACCES || err == EPERM) && exists && S_ISREG(st.st_mode)) return WriteInPlace(target, bytes, errorText);
+        return fail(err);
+    }
     const QByteArray tempName = NameToBytes(temp);
     auto abandon = [&](int err) {
         ::close(fd);

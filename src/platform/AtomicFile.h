@@ -11,7 +11,8 @@ namespace ostra {
 // Writes bytes to path. A symbolic link is followed (its target is replaced). An existing
 // target that we may not write (a read-only file) is refused, as an in-place write would be.
 // The new file keeps an existing file's permission bits. On failure the target is untouched,
-// no temporary file is left, and errorText (when given) holds the system's reason.
+// no temporary file is left, and errorText (when given) holds the system's reason. A writable
+// file in a folder that refuses the temporary file is overwritten in place instead.
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *errorText = nullptr);
 
 // A name for a temporary file beside target that does not exist yet; opens it exclusively and

@@ -4,6 +4,9 @@
 #include "CodecTestUtil.h"
 #include "TestFiles.h"
 #include "exif/ExifText.h"
+#include "exif/Metadata.h"
+
+#include <exiv2/exiv2.hpp>
 
 using namespace codec_test;
 
@@ -55,6 +58,70 @@ TEST(ExifText, GpsDegreesToSignedDecimal)
             EXPECT_EQ(out, c.text);
         }
     }
+}
+
+// A JPEG whose GPS latitude is the given value (text or rationals) and longitude 13°24'0" E.
+std::string JpegWithLatitude(ostra::test::TempFolder &dir, const char *name, Exiv2::Value &latitude)
+{
+    oimg::InitMetadata();
+    Exiv2::ExifData ed;
+    ed["Exif.Image.Make"] = "Phone";
+    Exiv2::URationalValue lon;
+    lon.read("13/1 24/1 0/1");
+    ed["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    ed.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"), &latitude);
+    ed["Exif.GPSInfo.GPSLongitudeRef"] = "E";
+    ed.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLongitude"), &lon);
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, ed);
+    const std::string path = dir.File(name).toStdString();
+    WriteFile(path, EncodeJpeg(Quadrants(16, 16), 80, {blob.begin(), blob.end()}));
+    return path;
+}
+
+TEST(ExifText, GpsLatitudeStoredAsTextIsParsedOrRefused)
+{
+    struct Case { const char *stored; bool ok; const char *latitude; };
+    const Case cases[] = {
+        {"52,00000,50,00000,34,01180", true, "52.842781"}, // decimal commas, as phones write it
+        {"52,50,34.0118", true, "52.842781"},
+        {"52,00000,50,00000", false, ""},
+        {"52,00000,50,00000,3x,01180", false, ""},
+        {"52,,50,00000,34,01180", false, ""},
+        {"N 52 50 34", false, ""},
+        {"", false, ""},
+        {"95,0,0", false, ""}, // beyond the pole
+    };
+    ostra::test::TempFolder dir;
+    int i = 0;
+    for (const Case &c : cases) {
+        Exiv2::AsciiValue text(c.stored);
+        const std::string path = JpegWithLatitude(dir, ("t" + std::to_string(i++) + ".jpg").c_str(), text);
+        std::string lines;
+        oimg::GpsPosition gps;
+        ASSERT_TRUE(oimg::ReadExifText(path, lines, gps)) << c.stored;
+        EXPECT_EQ(gps.valid, c.ok) << c.stored;
+        if (c.ok) {
+            EXPECT_EQ(gps.latitude, c.latitude) << c.stored;
+            EXPECT_EQ(gps.longitude, "13.400000");
+            EXPECT_NE(lines.find(std::string("GPS纬度=") + c.latitude), std::string::npos) << lines;
+        } else {
+            EXPECT_EQ(lines.find("GPS纬度"), std::string::npos) << c.stored << "\n" << lines;
+        }
+    }
+
+    // Rationals stay the normal case, and a byte blob is not read as degrees.
+    Exiv2::URationalValue rational;
+    rational.read("52/1 50/1 340118/10000");
+    std::string lines;
+    oimg::GpsPosition gps;
+    ASSERT_TRUE(oimg::ReadExifText(JpegWithLatitude(dir, "r.jpg", rational), lines, gps));
+    EXPECT_TRUE(gps.valid);
+    EXPECT_EQ(gps.latitude, "52.842781");
+    Exiv2::DataValue blob(Exiv2::undefined);
+    blob.read("52 50 34");
+    ASSERT_TRUE(oimg::ReadExifText(JpegWithLatitude(dir, "b.jpg", blob), lines, gps));
+    EXPECT_FALSE(gps.valid);
 }
 
 } // namespace

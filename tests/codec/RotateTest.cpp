@@ -17,7 +17,7 @@ namespace {
 
 bool IsRed(const uint8_t *p) { return p[2] > 200 && p[1] < 60 && p[0] < 60; }
 
-TEST(LosslessRotate, ComposesWithTheOrientationAndKeepsMarkersAndTimes)
+TEST(LosslessRotate, ComposesWithTheOrientationKeepsMarkersAndTakesANewTime)
 {
     ostra::test::TempFolder dir;
     const std::string path = dir.File("r.jpg").toStdString();
@@ -48,7 +48,7 @@ TEST(LosslessRotate, ComposesWithTheOrientationAndKeepsMarkersAndTimes)
 
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtime, 1600000000);
+    EXPECT_GT(st.st_mtime, 1600000000); // a changed file, a new time
 
     // Undoing the tag's own turn changes no pixel data at all.
     WriteFile(path, EncodeJpeg(Quadrants(64, 32), 90, MakeExif(6, "KeptMaker", 64, 32)));

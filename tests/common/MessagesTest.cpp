@@ -1,8 +1,11 @@
 // Message boxes: caption, icon, buttons and the values they return.
+#include "common/DarkLook.h"
 #include "common/uQuellMirelLib.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@ struct TSeenBox {
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons Buttons;
     Qt::TextFormat Format = Qt::AutoText;
+    QPalette Palette;
 };
 
 // Presses `button` on the box that the call opens, remembering what the box looked like.
@@ -26,7 +30,7 @@ auto AnswerBox(QMessageBox::StandardButton button, TSeenBox *seen, Call call)
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *box = qobject_cast<QMessageBox *>(w);
             if (!box || !box->isVisible()) continue;
-            *seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->textFormat()};
+            *seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->textFormat(), box->palette()};
             box->button(button)->click();
             return;
         }
@@ -78,4 +82,23 @@ TEST(MessageBoxes, HookAnswersWithoutAWindowAndOddAnswersBecomeCancel)
     SetMessageBoxHook(previous);
     EXPECT_EQ(kinds, (QList<TMsgKind>{TMsgKind::mkYesNoCancel, TMsgKind::mkOkCancel, TMsgKind::mkOkCancel,
                                       TMsgKind::mkYesNoCancel, TMsgKind::mkInfo}));
+}
+
+TEST(MessageBoxes, BoxesAndDialogsFollowTheDarkLook)
+{
+    const QPalette before = QApplication::palette();
+    ApplyDarkLook(*qApp);
+    TSeenBox seen;
+    AnswerBox(QMessageBox::Ok, &seen, [] { ShowInfo("暗色"); return 0; });
+    EXPECT_LT(seen.Palette.color(QPalette::Window).lightness(), 70);
+    EXPECT_GT(seen.Palette.color(QPalette::WindowText).lightness(), 180);
+    EXPECT_LT(seen.Palette.color(QPalette::Button).lightness(), 80);
+    EXPECT_GT(seen.Palette.color(QPalette::ButtonText).lightness(), 180);
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog, true);
+    QLineEdit *name = files.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_LT(name->palette().color(QPalette::Base).lightness(), 70);
+    EXPECT_GT(name->palette().color(QPalette::Text).lightness(), 180);
+    QApplication::setPalette(before);
 }

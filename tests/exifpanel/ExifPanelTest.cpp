@@ -123,7 +123,14 @@ TEST(ExifPanel, VanishedFileEmptiesTheGridAndKeepsTheGpsPanel)
     EXPECT_TRUE(f.opened.empty());
 }
 
-TEST(ExifPanel, GridPassesKeysAndWheelToTheWindowAndNeverScrolls)
+void Turn(QWidget *target, int delta)
+{
+    QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+TEST(ExifPanel, GridPassesKeysToTheWindowAndScrollsAListLongerThanThePanel)
 {
     test::TempFolder dir;
     TPanelFixture f;
@@ -132,6 +139,7 @@ TEST(ExifPanel, GridPassesKeysAndWheelToTheWindowAndNeverScrolls)
     f.panel.ExifReader = FakeReader(many, {});
     f.shown = {dir.Write("many.jpg", QByteArray(10, 'j')), 1, 1};
     f.panel.NotebookPropertyPageChanged();
+    QCoreApplication::processEvents(); // the scroll bars follow the rows once the layout ran
     ASSERT_EQ(f.panel.GridExif->rowCount(), 68);
 
     std::vector<int> keys;
@@ -143,23 +151,59 @@ TEST(ExifPanel, GridPassesKeysAndWheelToTheWindowAndNeverScrolls)
     };
     f.panel.OnGridWheel = [&](QWheelEvent *e) { wheels.push_back(e->angleDelta().y()); };
 
-    QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(f.panel.GridExif->viewport(), &wheel);
+    // Every row can be reached: the wheel scrolls the grid, down to its end and no further.
+    QScrollBar *bar = f.panel.GridExif->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    for (int i = 0; i < 40; ++i) Turn(f.panel.GridExif->viewport(), -120);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
+    Turn(f.panel.GridExif->viewport(), -120);
+    Turn(bar, -120);
+    EXPECT_TRUE(wheels.empty());
+
     QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
     QApplication::sendEvent(f.panel.GridExif, &key);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
     QApplication::sendEvent(f.panel.GridExif, &release);
-
-    EXPECT_EQ(wheels, std::vector<int>{-120});
     EXPECT_EQ(keys, (std::vector<int>{Qt::Key_PageDown, Qt::Key_PageDown}));
     EXPECT_EQ(keyTypes, (std::vector<QEvent::Type>{QEvent::KeyPress, QEvent::KeyRelease}));
-    EXPECT_EQ(f.panel.GridExif->verticalScrollBar()->value(), 0);
     EXPECT_EQ(f.panel.GridExif->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(f.panel.GridExif->selectionMode(), QAbstractItemView::NoSelection);
     EXPECT_EQ(f.panel.GridExif->rowHeight(5), 18);
-    EXPECT_EQ(f.panel.GridExif->columnWidth(0), 56);
-    EXPECT_EQ(f.panel.GridExif->columnWidth(1), 256);
+
+    // A list that fits leaves the wheel to the window.
+    f.panel.ExifReader = FakeReader(QStringLiteral("相机制造商=Canon"), {});
+    f.panel.NotebookPropertyPageChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), 0);
+    Turn(f.panel.GridExif->viewport(), -120);
+    EXPECT_EQ(wheels, std::vector<int>{-120});
+}
+
+TEST(ExifPanel, ColumnsFitTheirTextAndThePanelKeepsItsWidth)
+{
+    test::TempFolder dir;
+    TPanelFixture f;
+    const QString longValue = QStringLiteral("一个很长的图像描述，比面板宽得多，需要横向滚动才能读完整");
+    f.panel.ExifReader = FakeReader(QStringLiteral("相机制造商=Canon\r\n35mm焦距=28 毫米\r\n图像描述=") + longValue, {});
+    f.shown = {dir.Write("a.jpg", QByteArray(10, 'j')), 1, 1};
+    f.panel.NotebookPropertyPageChanged();
+    QCoreApplication::processEvents();
+
+    QTableWidget *grid = f.panel.GridExif;
+    const QFontMetrics metrics(grid->font());
+    for (const QString name : {QStringLiteral("相机制造商"), QStringLiteral("35mm焦距"), QStringLiteral("修改时间")})
+        EXPECT_GT(grid->columnWidth(0), metrics.horizontalAdvance(name)) << name.toStdString();
+    EXPECT_GT(grid->columnWidth(1), metrics.horizontalAdvance(longValue));
+    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(f.panel.width(), kPanelPropertyWidth);
+
+    // Short values still fill the panel's width.
+    f.panel.ExifReader = FakeReader(QStringLiteral("ISO速度=200"), {});
+    f.panel.NotebookPropertyPageChanged();
+    QCoreApplication::processEvents();
+    EXPECT_GE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
 }
 
 TEST(ExifPanel, RealPhotoWithPositionOpensTheMapThroughTheCodecLibrary)

@@ -6,7 +6,10 @@
 #include "viewer/exif/uViewExifPanel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QWheelEvent>
 #include <QTest>
 
 namespace ostra::test {
@@ -77,6 +80,42 @@ TEST_F(ExifWindow, F9ShowsThePanelWhichFollowsEveryLoadAndIsRememberedOnClose)
     EXPECT_FALSE(Panel().MenuProperty->isChecked());
     again.SaveWindowSettings();
     EXPECT_FALSE(SettingShown());
+}
+
+TEST_F(ExifWindow, WheelOverALongListScrollsItInsteadOfChangingThePicture)
+{
+    const QString first = WritePicture(dir_.File("a.jpg"), 40, 30);
+    WritePicture(dir_.File("b.jpg"), 40, 30);
+    TfmView &v = Open(first);
+    QString many;
+    for (int i = 0; i < 60; ++i) many += QStringLiteral("相机制造商%1=值%1\r\n").arg(i);
+    Panel().ExifReader = {[] { return true; },
+                          [many](QString &text, const QString &, OstraGps &) {
+                              text = many;
+                              return true;
+                          },
+                          [](QString &, const QString &) { return false; }};
+    v.activateWindow();
+    QTest::keyClick(&v, Qt::Key_F9);
+    ASSERT_FALSE(v.PanelProperty->isHidden());
+    QTableWidget *grid = Panel().GridExif;
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->rowCount(), 68);
+    EXPECT_EQ(v.PanelProperty->width(), kPanelPropertyWidth);
+
+    const int before = Index();
+    QWheelEvent down(QPointF(20, 20), grid->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &down);
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_EQ(Index(), before);
+    EXPECT_GT(grid->verticalScrollBar()->value(), 0);
+    // Elsewhere the wheel still steps.
+    QWheelEvent elsewhere(QPointF(20, 20), v.mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&v, &elsewhere);
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_NE(Index(), before);
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
+#include <QTreeView>
 
 namespace ostra::test {
 namespace {
@@ -121,6 +125,43 @@ TEST_F(Dialogs, PicturesOfBothDialogs)
     });
     Commands().MenuSaveAsClick();
     EXPECT_EQ(v.Quality, 3);
+}
+
+// The dialog's list of files in its details view shows every column's heading whole.
+void ExpectColumnsWhole(QFileDialog &d, const char *which)
+{
+    d.setViewMode(QFileDialog::Detail);
+    d.show();
+    QCoreApplication::processEvents();
+    // Larger than Qt's own 600 x 416, and still on the screen.
+    EXPECT_GT(d.width(), 700) << which;
+    EXPECT_GT(d.height(), 500) << which;
+    EXPECT_LE(d.width(), d.screen()->availableSize().width()) << which;
+    auto *details = d.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    QHeaderView *header = details->header();
+    const QFontMetrics metrics(header->font());
+    for (int column = 0; column < header->count(); ++column) {
+        const QString heading = details->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GT(header->sectionSize(column), metrics.horizontalAdvance(heading) + 8) << which << " " << heading.toStdString();
+    }
+    d.hide();
+}
+
+TEST_F(Dialogs, OpenAndSaveDialogsShowTheirColumnsWhole)
+{
+    const QString picture = WritePicture(dir_.File(QStringLiteral("a_rather_long_file_name_of_a_holiday_photo.jpg")), 40, 30);
+    Open(picture);
+    TOpenPicDialog::SetExecHook([&](TOpenPicDialog &d) {
+        ExpectColumnsWhole(d, "open");
+        return QDialog::Rejected;
+    });
+    Commands().MenuOpenClick();
+    TSaveDialog1::SetExecHook([&](TSaveDialog1 &d) {
+        ExpectColumnsWhole(d, "save");
+        return QDialog::Rejected;
+    });
+    Commands().MenuSaveAsClick();
 }
 
 TEST_F(Dialogs, FolderPickerShowsItsTextAndReturnsTheFolder)

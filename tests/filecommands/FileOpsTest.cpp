@@ -1,11 +1,13 @@
 // Delete, copy and move, wallpaper, about and the product page on a real window.
 #include "CommandsFixture.h"
+#include "banner/BannerSlots.h"
 #include "viewer/input/uViewInput.h"
 #include "codec/uQuellMirelLibBitmap.h"
 #include "common/uQuellFileLib.h"
 #include "settings/rkQuickIni.h"
 #include "viewer/commands/uViewCommandsRules.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
@@ -29,12 +31,29 @@ protected:
     }
 
     bool Exists(const QString &path) const { return QFileInfo::exists(path); }
+
+    // Pixels of the strip's middle slot close to a colour.
+    int MiddleSlotPixelsLike(TfmView &v, QColor colour)
+    {
+        const Bitmap &strip = v.frmViewBanner->ImageBanner->Picture;
+        std::lock_guard lock(strip.CanvasLock());
+        const QRect slot = BannerSlotRect(BannerCurrentSlot) & QRect(0, 0, strip.Width(), strip.Height());
+        int n = 0;
+        for (int y = slot.top(); y <= slot.bottom(); ++y)
+            for (int x = slot.left(); x <= slot.right(); ++x) {
+                const uint8_t *p = strip.ScanLine(y) + x * 3;
+                n += std::abs(p[2] - colour.red()) + std::abs(p[1] - colour.green()) + std::abs(p[0] - colour.blue()) < 30;
+            }
+        return n;
+    }
 };
 
 TEST_F(FileOps, DeletingTheLastPictureToTheTrashLeavesAnEmptyView)
 {
     const QString file = Pictures(1).at(0);
     TfmView &v = Open(file);
+    const QColor colour(0, 100, 200);
+    ASSERT_GT(MiddleSlotPixelsLike(v, colour), 20);
     Commands().MenuFileDelDirectClick(true, 0);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(boxes_.Texts, QStringList{QStringLiteral("即将删除图片到回收站：") + file +
@@ -53,6 +72,46 @@ TEST_F(FileOps, DeletingTheLastPictureToTheTrashLeavesAnEmptyView)
     EXPECT_TRUE(v.CurrentFile().isEmpty());
     EXPECT_TRUE(Shown().Empty());
     EXPECT_EQ(v.windowTitle(), QStringLiteral("Ostra看图"));
+    EXPECT_EQ(MiddleSlotPixelsLike(v, colour), 0); // the strip forgets it too
+}
+
+TEST_F(FileOps, TrashThatIsNoFolderRefusesTheDeleteAndLeavesThePicture)
+{
+    const QString file = Pictures(1).at(0);
+    TfmView &v = Open(file);
+    const QString trash = SandboxFolder() + QStringLiteral("/data/Trash");
+    QDir(trash).removeRecursively();
+    QFile::remove(trash);
+    {
+        QFile blocker(trash);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    Commands().MenuFileDelDirectClick(true, 0);
+    ASSERT_TRUE(WaitIdle());
+    QFile::remove(trash);
+
+    ASSERT_EQ(boxes_.Texts.size(), 2);
+    EXPECT_TRUE(boxes_.Texts.at(1).startsWith(kMsgTrashUnusable)) << boxes_.Texts.at(1).toStdString();
+    EXPECT_TRUE(boxes_.Texts.at(1).contains(trash)) << boxes_.Texts.at(1).toStdString();
+    EXPECT_TRUE(Exists(file));
+    EXPECT_FALSE(Exists(QDir::current().filePath(QStringLiteral("files/a.jpg"))));
+    EXPECT_EQ(List(), QStringList{file});
+    EXPECT_EQ(v.CurrentFile(), file);
+
+    // The library call on its own refuses too, and a usable trash is made again from nothing.
+    EXPECT_FALSE(Exists(trash));
+    {
+        QFile blocker(trash + QStringLiteral("-x"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir().mkpath(trash));
+    ASSERT_TRUE(QFile::rename(trash + QStringLiteral("-x"), trash + QStringLiteral("/files")));
+    EXPECT_FALSE(DeleteToRecycleBin(file, true));
+    EXPECT_TRUE(Exists(file));
+    QDir(trash).removeRecursively();
+    EXPECT_TRUE(DeleteToRecycleBin(file, true));
+    EXPECT_FALSE(Exists(file));
+    EXPECT_TRUE(Exists(trash + QStringLiteral("/files/a.jpg")));
 }
 
 TEST_F(FileOps, DeletingForGoodShowsTheNextOrTheNewLastPicture)

@@ -68,9 +68,12 @@ TEST_F(RotateSave, TurnsAndFlipsThePictureAndMarksAFormatThatCannotTurnLosslessl
 TEST_F(RotateSave, JpegTurnsOnDiskWithoutBeingMarked)
 {
     const QString file = WritePicture(dir_.File(QStringLiteral("photo.jpg")), 32, 16);
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    ASSERT_TRUE(SetModifiedLocal(file, old));
     TfmView &v = Open(file);
     Commands().NRotate270Click(3);
     EXPECT_FALSE(PictureModified);
+    EXPECT_GT(ModifiedLocal(file), old.addDays(29)); // the turned file is a changed file
     EXPECT_EQ(StoredSize(file), QSize(16, 32));
     EXPECT_EQ(QSize(Shown().Width(), Shown().Height()), QSize(16, 32));
     EXPECT_EQ(v.SourceWidth, 16);
@@ -171,6 +174,59 @@ TEST_F(RotateSave, SaveAsDialogProposesAndTheChosenTypeDecidesTheExtension)
     EXPECT_EQ(Commands().SaveAs(file), kIdCancel);
     EXPECT_EQ(v.Quality, 4);
     EXPECT_EQ(Commands().SaveDialog1().Quality, 1);
+}
+
+// Mean absolute difference of the red, green and blue averages of 4 x 4 blocks of two pictures of
+// one size: what the eye sees, so that a dithered palette counts as closer than flat areas.
+double MeanError(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size() || x.isNull()) return 1e9;
+    double sum = 0;
+    int blocks = 0;
+    for (int by = 0; by + 4 <= x.height(); by += 4)
+        for (int bx = 0; bx + 4 <= x.width(); bx += 4, ++blocks) {
+            int d[3] = {};
+            for (int row = by; row < by + 4; ++row)
+                for (int col = bx; col < bx + 4; ++col) {
+                    const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+                    d[0] += qRed(p) - qRed(q);
+                    d[1] += qGreen(p) - qGreen(q);
+                    d[2] += qBlue(p) - qBlue(q);
+                }
+            sum += (std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2])) / 48.0;
+        }
+    return sum / blocks;
+}
+
+TEST_F(RotateSave, BestQualitySavesAtLeastAsWellAsEveryOtherPosition)
+{
+    // Many colours and fine detail, so that lossy levels and palettes show.
+    QImage source(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgb((x * 4 + y) & 255, (y * 5 + (x % 3) * 40) & 255, ((x ^ y) * 7) & 255));
+    const QString file = dir_.File(QStringLiteral("source.png"));
+    ASSERT_TRUE(source.save(file));
+    TfmView &v = Open(file);
+    for (const char *ext : {"jpg", "tif", "png", "gif", "bmp"}) {
+        double errors[kSaveQualityLevels];
+        for (int position = 0; position < kSaveQualityLevels; ++position) {
+            const QString name = QStringLiteral("q%1.%2").arg(position).arg(QLatin1String(ext));
+            TSaveDialog1::SetExecHook([&](TSaveDialog1 &d) {
+                d.QualityBar()->setValue(position);
+                ChooseType(d, SaveTypeForName(name));
+                TypeName(d, name);
+                return QDialog::Accepted;
+            });
+            Commands().MenuSaveAsClick();
+            EXPECT_EQ(v.Quality, position);
+            errors[position] = MeanError(QImage(dir_.File(name)), source);
+        }
+        ASSERT_LT(errors[kSaveQualityLevels - 1], 1e9) << ext << " not read back";
+        for (int position = 0; position < kSaveQualityLevels - 1; ++position)
+            EXPECT_LE(errors[kSaveQualityLevels - 1], errors[position]) << ext << " position " << position;
+    }
 }
 
 TEST_F(RotateSave, TypeChangeInTheDialogChangesTheExtension)

@@ -20,7 +20,8 @@ TEST(SaveQuality, PerFormatTablesAndPassThrough)
         {"a.jpg", 4, 95}, {"a.png", 4, 1}, {"a.tif", 4, 0},   // the top of each table
         {"a.jpeg", 0, 50}, {"a.png", 0, 9}, {"a.tiff", 0, 1},
         {"a.jpg", 3, 85}, {"a.png", 2, 6}, {"a.tif", 1, 2},
-        {"a.jpg", 7, 85}, {"a.png", -1, 4}, {"a.tif", 5, 5},  // out of range counts as 3
+        {"a.jpg", 7, 85}, {"a.png", -1, 4}, {"a.tif", 6, 5},  // out of range counts as 3
+        {"a.jpg", 5, 100}, {"a.png", 5, 1}, {"a.tif", 5, 0},  // "最佳" saves at least as well as 4
         {"a.bmp", 4, 4}, {"a.gif", 0, 0}, {"a.ppm", 7, 7},    // the setting itself
         {"a.ico", 2, 2}, {"a.wmf", 1, 1},
         {"a.psd", 3, std::nullopt}, {"a.nef", 3, std::nullopt}, {"noext", 3, std::nullopt},

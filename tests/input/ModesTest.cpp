@@ -1,12 +1,14 @@
 // Full screen in and out, always on top, and the options kept in the settings file.
 #include "InputFixture.h"
 #include "settings/rkQuickIni.h"
+#include "viewer/window/uViewArt.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 namespace ostra::test {
 namespace {
@@ -117,6 +119,44 @@ TEST_F(ModesTest, AlwaysOnTopOutlivesFullScreen)
     v.MenuTop->trigger();
     EXPECT_FALSE(v.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(v.isVisible());
+}
+
+TEST_F(ModesTest, FullScreenAndAlwaysOnTopKeepTheNativeWindow)
+{
+    TfmView &v = OpenPictures();
+    const WId id = v.winId();
+    const QWindow *native = v.windowHandle();
+    const auto same = [&] { return v.winId() == id && v.windowHandle() == native && v.isVisible(); };
+    Input().MenuFullScreenClick();
+    EXPECT_TRUE(same());
+    EXPECT_TRUE(native->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+    Input().MenuFullScreenClick();
+    EXPECT_TRUE(same());
+    EXPECT_FALSE(native->flags().testFlag(Qt::FramelessWindowHint));
+    v.MenuTop->trigger();
+    EXPECT_TRUE(same());
+    EXPECT_TRUE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+    v.MenuTop->trigger();
+    EXPECT_TRUE(same());
+    EXPECT_FALSE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(ModesTest, SideArrowStaysPutAndGoesWithFullScreen)
+{
+    TfmView &v = OpenPictures();
+    v.resize(700, 501);
+    const QRect laidOut = v.ImageLeft->geometry();
+    SendMove(v.ImageCC1, QPoint(10, 100));
+    ASSERT_TRUE(v.ImageLeft->isVisible());
+    EXPECT_EQ(v.ImageLeft->geometry(), laidOut); // no jump between the layout and the move
+    Input().MenuFullScreenClick();
+    EXPECT_FALSE(v.ImageLeft->isVisible()); // not left standing at the new edge
+    SendMove(v.ImageCC1, QPoint(v.ScrollBoxView->width() - 5, 100));
+    EXPECT_TRUE(v.ImageRight->isVisible());
+    EXPECT_EQ(v.ImageRight->x(), v.ScrollBoxView->width() - 97);
+    Input().MenuFullScreenClick();
+    EXPECT_FALSE(v.ImageRight->isVisible());
 }
 
 TEST_F(ModesTest, QuitInFullScreenLeavesItFirst)

@@ -1,8 +1,10 @@
 // The main window on real pictures: opening, browsing, the view style across pictures, the
 // texts, drops, files that vanish and the save-changes prompt.
 #include "ViewerFixture.h"
+#include "../common/ChildProcess.h"
 #include "viewer/folderlist/uQuellShellCtrlsFileList.h"
 #include "viewer/window/uViewArt.h"
+#include "viewer/window/uViewLoadFailure.h"
 #include "viewer/window/uViewTitle.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QMimeData>
 #include <QMovie>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace ostra::test {
 namespace {
@@ -181,16 +184,70 @@ TEST_F(MainWindow, CurrentFileDeletedByAnotherProgramShowsTheOneInItsPlace)
     }
 }
 
-TEST_F(MainWindow, UnreadablePictureLeavesAnEmptyViewWithTitleAndCounter)
+TEST_F(MainWindow, PictureThatCannotBeShownSaysWhyAndSteppingGoesOn)
 {
     const QStringList files = Pictures(2);
-    const QString broken = dir_.Write(QStringLiteral("c.jpg"), QByteArray("not a picture"));
+    QByteArray corrupt("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11);
+    corrupt.append(QByteArray(200, '\x11'));
+    struct Case { const char *name; QByteArray bytes; QString reason; };
+    const Case cases[] = {
+        {"c.jpg", QByteArray("not a picture at all"), QString()}, // the library's reason
+        {"d.jpg", corrupt, QString()},
+        {"e.png", QByteArray(), QStringLiteral("文件是空的")},
+    };
+    for (const Case &c : cases) dir_.Write(QString::fromLatin1(c.name), c.bytes);
     TfmView &v = Open(files.at(0));
-    EXPECT_TRUE(Go(3));
-    EXPECT_EQ(v.CurrentFile(), broken);
+    EXPECT_TRUE(v.LoadFailure->isHidden());
+    ASSERT_TRUE(Go(2));
+    for (int i = 0; i < 3; ++i) {
+        const Case &c = cases[i];
+        ASSERT_TRUE(Go(2)) << c.name;
+        EXPECT_EQ(v.CurrentFile(), dir_.File(QString::fromLatin1(c.name)));
+        EXPECT_TRUE(v.ImageCC1->PictureBitmap().Empty()) << c.name; // never the picture before
+        EXPECT_EQ(Counter(), QStringLiteral(" %1 / 5 ").arg(i + 3));
+        EXPECT_EQ(v.windowTitle(), QString::fromLatin1(c.name) + QStringLiteral(" - Ostra看图"));
+        ASSERT_TRUE(v.LoadFailure->isVisible()) << c.name;
+        const QString text = v.LoadFailure->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("无法打开图片："))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\n") + QString::fromLatin1(c.name))) << text.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+        }
+        EXPECT_GT(text.size(), 12) << text.toStdString();
+    }
+    // Stepping on shows the next picture and the message goes.
+    ASSERT_TRUE(Go(2));
+    EXPECT_EQ(v.CurrentFile(), files.at(0));
+    EXPECT_FALSE(v.ImageCC1->PictureBitmap().Empty());
+    EXPECT_TRUE(v.LoadFailure->isHidden());
+}
+
+TEST_F(MainWindow, MissingFileAskedForIsNamedAndNoOtherPictureShown)
+{
+    Pictures(2);
+    const QString missing = dir_.File(QStringLiteral("gone.jpg"));
+    TfmView &v = Open(missing);
     EXPECT_TRUE(v.ImageCC1->PictureBitmap().Empty());
-    EXPECT_EQ(Counter(), QStringLiteral(" 3 / 3 "));
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("c.jpg - Ostra看图"));
+    EXPECT_EQ(v.CurrentFile(), missing) << List().join(",").toStdString();
+    ASSERT_TRUE(v.LoadFailure->isVisible());
+    EXPECT_EQ(v.LoadFailure->text(), QStringLiteral("无法打开图片：文件不存在\ngone.jpg"));
+}
+
+TEST(LoadFailure, ReasonsForFilesThatCannotBeRead)
+{
+    TempFolder dir;
+    const QString secret = dir.Write(QStringLiteral("secret.jpg"), QByteArray("x"));
+    ::chmod(QFile::encodeName(dir.Path()).constData(), 0755);
+    ::chmod(QFile::encodeName(secret).constData(), 0);
+    // As an ordinary user (the tests may run as root, who reads everything).
+    EXPECT_EQ(RunInChild([&] { return LoadFailureReason(secret, QStringLiteral("x")) == QStringLiteral("没有读取该文件的权限") ? 1 : 0; },
+                         true),
+              1);
+    EXPECT_EQ(LoadFailureReason(dir.File(QStringLiteral("none.jpg")), QStringLiteral("x")), QStringLiteral("文件不存在"));
+    ::chmod(QFile::encodeName(secret).constData(), 0644);
+    EXPECT_EQ(LoadFailureReason(secret, QStringLiteral("JPEG 数据已损坏")), QStringLiteral("JPEG 数据已损坏"));
+    EXPECT_EQ(LoadFailureReason(secret, QString()), QStringLiteral("无法识别的图片格式"));
+    EXPECT_EQ(LoadFailureText(QStringLiteral("/a/b.jpg"), QStringLiteral("文件不存在")), QStringLiteral("无法打开图片：文件不存在\nb.jpg"));
 }
 
 TEST_F(MainWindow, InternetCachePictureIsShownAlone)

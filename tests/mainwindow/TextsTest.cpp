@@ -3,6 +3,7 @@
 #include "viewer/folderlist/uViewListBuild.h"
 #include "viewer/window/uViewNavigate.h"
 #include "viewer/window/uViewTitle.h"
+#include "viewer/input/uViewInputKeys.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -57,8 +58,13 @@ TEST(ViewTexts, OverlayAndArrowPlacement)
     EXPECT_EQ(plate, QRect(390, 569, 120, 30)); // bottom 1 pixel above the box's bottom
     EXPECT_EQ(CounterOverlayRect(QSize(900, 600), QSize(120, 30), 50).bottom(), 600 - 50 - 2);
     EXPECT_EQ(CounterLabelRect(plate, 20).top(), plate.top() + 5);
-    EXPECT_EQ(LeftArrowRect(QSize(900, 600)), QRect(20, 261, 77, 77));
-    EXPECT_EQ(RightArrowRect(QSize(900, 600)), QRect(803, 261, 77, 77));
+    EXPECT_EQ(LeftArrowRect(QSize(900, 600)), QRect(20, 250, 77, 77));
+    EXPECT_EQ(RightArrowRect(QSize(900, 600)), QRect(803, 250, 77, 77));
+    // The layout puts the arrows where the next mouse move would: no jump between the two.
+    for (const QSize box : {QSize(900, 600), QSize(640, 481), QSize(1600, 1000), QSize(300, 99)}) {
+        EXPECT_EQ(LeftArrowRect(box), ArrowPlacement(10, box.width(), box.height()).Left) << box.height();
+        EXPECT_EQ(RightArrowRect(box), ArrowPlacement(10, box.width(), box.height()).Right) << box.height();
+    }
 }
 
 TEST(ViewNavigation, TargetsByDirectionCode)

@@ -254,6 +254,25 @@ TEST(QuickIni, SaveThatCannotWriteTheFileWritesTheBackup)
     EXPECT_EQ(TrkQuickIni::BackupFileName("/a/c"), "/a/c.ibak");
 }
 
+TEST(QuickIni, WritableFileInAFolderThatRefusesNewFilesIsWrittenInPlace)
+{
+    TempFolder dir;
+    const QString path = dir.Write("OstraZtCorvozip.ini", "[Mirel]\r\nquality=3\r\n[Common]\r\nwheelact=0\r\n");
+    ::chmod(QFile::encodeName(dir.Path()).constData(), 0755); // others may not create files here
+    ::chmod(QFile::encodeName(path).constData(), 0666);        // but may write the settings file
+    const int saved = ostra::test::RunInChild(
+        [&] {
+            TrkQuickIni(path, true).WriteInteger("Mirel", "Quality", 5);
+            return TrkQuickIni(path, false).ReadInteger("Mirel", "Quality", 0);
+        },
+        true);
+    EXPECT_EQ(saved, 5);
+    TrkQuickIni after(path, false);
+    EXPECT_EQ(after.ReadInteger("Mirel", "Quality", 0), 5);
+    EXPECT_EQ(after.ReadInteger("Common", "WheelAct", 9), 0);
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"OstraZtCorvozip.ini"});
+}
+
 TEST(QuickIni, SaveKeepsPermissionsFollowsLinksAndLeavesNoTemporaryFile)
 {
     TempFolder dir;

@@ -84,9 +84,8 @@ Status RotateJpegLosslessly(const std::string &path, int operation)
     if (Status s = ReadWholeFile(path, in); !s) return s;
     std::vector<uint8_t> out;
     if (Status s = TransformJpegBytes(in, operation, out); !s) return s;
-    ReplaceOptions options;
-    options.keepTimes = true;
-    return ReplaceFileAtomically(path, out.data(), out.size(), options);
+    // The pixels changed: a new modification time tells file managers and thumbnail caches.
+    return ReplaceFileAtomically(path, out.data(), out.size());
 }
 
 } // namespace oimg

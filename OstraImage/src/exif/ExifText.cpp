@@ -8,6 +8,8 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "core/FileIo.h"
 #include "formats/HeifExif.h"
@@ -73,10 +75,28 @@ std::string Str(const Exiv2::ExifData &ed, const char *key)
     return d->toString();
 }
 
+// Types whose values are numbers; text and byte blobs would convert character codes.
+bool Numeric(Exiv2::TypeId t)
+{
+    switch (t) {
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::unsignedRational:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::signedRational:
+    case Exiv2::tiffFloat:
+    case Exiv2::tiffDouble:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool Rational(const Exiv2::ExifData &ed, const char *key, double &out, long index = 0)
 {
     const Exiv2::Exifdatum *d = Find(ed, key);
-    if (!d || d->count() <= index) return false;
+    if (!d || d->count() <= index || !Numeric(d->typeId())) return false;
     const Exiv2::Rational r = d->toRational(index);
     if (r.second == 0) return false;
     out = static_cast<double>(r.first) / r.second;
@@ -116,17 +136,25 @@ std::string DateText(std::string s)
     return s;
 }
 
+// Degrees, minutes and seconds of one GPS coordinate: rationals, or the text some phones write.
+bool GpsParts(const Exiv2::ExifData &ed, const char *key, double (&v)[3])
+{
+    const Exiv2::Exifdatum *d = Find(ed, key);
+    if (!d) return false;
+    if (d->typeId() == Exiv2::asciiString) return GpsPartsFromText(Str(ed, key), v);
+    for (int k = 0; k < 3; ++k)
+        if (!Rational(ed, key, v[k], k)) {
+            if (k == 0) return false;
+            v[k] = 0; // some writers store only degrees (and minutes)
+        }
+    return true;
+}
+
 void ReadGps(const Exiv2::ExifData &ed, GpsPosition &gps)
 {
     gps = GpsPosition{};
     double v[2][3];
-    const char *keys[2] = {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLongitude"};
-    for (int i = 0; i < 2; ++i)
-        for (int k = 0; k < 3; ++k)
-            if (!Rational(ed, keys[i], v[i][k], k)) {
-                if (k == 0) return;
-                v[i][k] = 0; // some writers store only degrees (and minutes)
-            }
+    if (!GpsParts(ed, "Exif.GPSInfo.GPSLatitude", v[0]) || !GpsParts(ed, "Exif.GPSInfo.GPSLongitude", v[1])) return;
     const std::string latRef = Str(ed, "Exif.GPSInfo.GPSLatitudeRef"), lonRef = Str(ed, "Exif.GPSInfo.GPSLongitudeRef");
     std::string lat, lon;
     if (!GpsToDecimal(v[0][0], v[0][1], v[0][2], latRef.empty() ? 'N' : latRef[0], true, lat)) return;
@@ -214,6 +242,40 @@ Status FromImage(Exiv2::Image::AutoPtr image, std::string &text, GpsPosition &gp
 }
 
 } // namespace
+
+bool GpsPartsFromText(const std::string &text, double (&v)[3])
+{
+    // Six digit runs "52,00000,50,00000,34,01180" (each value split at its decimal comma), or three
+    // numbers "52,50,34.0118" with an optional decimal point.
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        fields.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    const auto digits = [](const std::string &f) {
+        return !f.empty() && f.size() <= 12 && f.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const auto number = [&](const std::string &f, double &out) {
+        const size_t point = f.find('.');
+        if (point == std::string::npos ? !digits(f) : !digits(f.substr(0, point)) || !digits(f.substr(point + 1)))
+            return false;
+        const auto r = std::from_chars(f.data(), f.data() + f.size(), out);
+        return r.ec == std::errc() && r.ptr == f.data() + f.size();
+    };
+    if (fields.size() == 6) {
+        for (int k = 0; k < 3; ++k)
+            if (!digits(fields[2 * k]) || !digits(fields[2 * k + 1]) || !number(fields[2 * k] + "." + fields[2 * k + 1], v[k]))
+                return false;
+        return true;
+    }
+    if (fields.size() != 3) return false;
+    for (int k = 0; k < 3; ++k)
+        if (!number(fields[k], v[k])) return false;
+    return true;
+}
 
 bool GpsToDecimal(double d, double m, double s, char ref, bool latitude, std::string &out)
 {

@@ -24,6 +24,10 @@ Status ReadExifTextFromBytes(const uint8_t *data, size_t size, std::string &text
 // own structures.
 Status ReadRawExifText(const std::string &path, std::string &text, GpsPosition &gps);
 
+// Degrees, minutes and seconds from the text form some phones store instead of rationals:
+// "52,00000,50,00000,34,01180" (decimal commas) or "52,50,34.0118"; false unless well formed.
+bool GpsPartsFromText(const std::string &text, double (&parts)[3]);
+
 // Degrees, minutes, seconds and a reference letter ("N", "S", "E", "W") to a signed decimal text
 // with six decimals; false when a part is not a usable number or out of range.
 bool GpsToDecimal(double degrees, double minutes, double seconds, char ref, bool latitude, std::string &out);

@@ -23,6 +23,7 @@ inline const QString kMsgSaveAsFailed = QStringLiteral("另存失败！");
 inline const QString kMsgSaveFailed = QStringLiteral("保存失败！");
 inline const QString kAskOverwriteOriginal = QStringLiteral("警示：选择确定将保存覆盖原图，并无法恢复！");
 inline const QString kAskOverwriteExisting = QStringLiteral("该文件已存在，请确定是否覆盖？");
+inline const QString kMsgTrashUnusable = QStringLiteral("无法删除到回收站：");
 inline const QString kMsgDeleteFailed = QStringLiteral("无法删除图片，请检查该文件是否被占用！\r\n\r\n");
 
 class TViewCommands : public QObject {

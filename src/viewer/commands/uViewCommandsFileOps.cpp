@@ -83,8 +83,7 @@ void TViewCommands::MenuCopyToClick(int tag)
     if (index < 0) return;
     view_.RemoveEntry(index);
     if (list.IsEmpty()) {
-        view_.ImageCC1->ClearPicture();
-        view_.UpdateTitleAndCounter();
+        view_.ShowEmptyList();
         return;
     }
     list.LimitIndex();
@@ -103,6 +102,12 @@ void TViewCommands::MenuFileDelDirectClick(bool sender, int tag)
         const QString ask = (forGood ? QStringLiteral("即将彻底删除图片：") : QStringLiteral("即将删除图片到回收站：")) +
                             file + QStringLiteral("\r\n\r\n请确定是否继续？");
         if (AskOkCancel(ask) != IdOk) return;
+        // A trash that cannot take the file is no reason to try five times.
+        if (const QString problem = forGood ? QString() : TrashProblem(file); !problem.isEmpty()) {
+            ShowInfo(kMsgTrashUnusable + problem);
+            view_.setFocus();
+            return;
+        }
         // 2. Our own delete must not come back as a change report of the folder.
         IFolderWatch &watch = view_.FolderWatch();
         watch.SetActive(false);

@@ -44,10 +44,12 @@ qsizetype NameStart(const QString &fileName) { return fileName.lastIndexOf(QLati
 
 std::optional<int> SaveQualityValue(const QString &target, int quality)
 {
-    static constexpr int kJpeg[5] = {50, 65, 75, 85, 95};
-    static constexpr int kPng[5] = {9, 7, 6, 4, 1};
-    static constexpr int kTiff[5] = {1, 2, 4, 5, 0};
-    const int q = quality >= 0 && quality <= 4 ? quality : 3;
+    // Position 5 ("最佳") is the dialog's last bar position; older settings only hold 0..4, which
+    // keep their values. It must never save worse than 4: JPEG at 100, the others lossless.
+    static constexpr int kJpeg[kSaveQualityLevels] = {50, 65, 75, 85, 95, 100};
+    static constexpr int kPng[kSaveQualityLevels] = {9, 7, 6, 4, 1, 1};
+    static constexpr int kTiff[kSaveQualityLevels] = {1, 2, 4, 5, 0, 0};
+    const int q = quality >= 0 && quality < kSaveQualityLevels ? quality : 3;
     switch (GetImageFormat(target)) {
     case kFormatJpeg: return kJpeg[q];
     case kFormatPng: return kPng[q];

@@ -13,7 +13,10 @@ namespace ostra {
 
 // ---- save quality ----
 
-// The value the codec's save call gets for `quality` (0..4; other values count as 3) when
+// Positions of the save dialog's quality bar, "差" to "最佳".
+inline constexpr int kSaveQualityLevels = 6;
+
+// The value the codec's save call gets for `quality` (0..5; other values count as 3) when
 // writing `target`; nothing when the target's format cannot be written.
 std::optional<int> SaveQualityValue(const QString &target, int quality);
 

@@ -1,4 +1,5 @@
 #include "viewer/commands/uViewOpenDialog.h"
+#include "viewer/commands/uViewDialogSize.h"
 
 #include "codec/uOstraLoadImageDll.h"
 #include "common/uQuellMirelLib.h"
@@ -168,6 +169,7 @@ TOpenPicDialog::TOpenPicDialog(QWidget *parent) : QFileDialog(parent)
 
     connect(this, &QFileDialog::currentChanged, this, &TOpenPicDialog::SelectionChanged);
     ClearPreview();
+    FitPictureDialog(*this);
 }
 
 const Bitmap &TOpenPicDialog::Preview() const { return PaintBox->PictureBitmap(); }

@@ -1,4 +1,5 @@
 #include "viewer/commands/uViewSaveDialog.h"
+#include "viewer/commands/uViewDialogSize.h"
 
 #include "common/uQuellMirelLib.h"
 #include "viewer/commands/uViewCommandsRules.h"
@@ -48,6 +49,7 @@ TSaveDialog1::TSaveDialog1(QWidget *parent) : QFileDialog(parent)
     setOption(QFileDialog::DontConfirmOverwrite, true);
     setWindowTitle(QStringLiteral("将图片另存为"));
     setNameFilters(SaveDialogFilters());
+    FitPictureDialog(*this);
     // The type list itself: with the details of the filters hidden, QFileDialog cannot select a
     // filter by its text nor name the selected one.
     if (QComboBox *types = TypeCombo()) {

@@ -9,9 +9,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace ostra {
 
@@ -118,8 +121,10 @@ void TExifPanel::CreateComponents()
     GridExif->setShowGrid(false);
     GridExif->setWordWrap(false);
     GridExif->setTextElideMode(Qt::ElideNone);
-    GridExif->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    GridExif->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panel keeps its width: long lists and long values scroll instead of being cut.
+    GridExif->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    GridExif->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    GridExif->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Shows text only: no focus, no selection, no editing; its keys and wheel belong to the window.
     GridExif->setFocusPolicy(Qt::NoFocus);
     GridExif->setSelectionMode(QAbstractItemView::NoSelection);
@@ -261,7 +266,36 @@ void TExifPanel::FillGrid(const QList<TGridRow> &rows)
             GridExif->setItem(i, c, item);
         }
     }
+    FitColumns();
     GridExif->scrollToTop();
+    GridExif->horizontalScrollBar()->setValue(0);
+}
+
+bool TExifPanel::GridScrolls() const { return GridExif->verticalScrollBar()->maximum() > 0; }
+
+void TExifPanel::FitColumns()
+{
+    // Widths from the text in the font actually used (the designed 56 pixels cut most names in
+    // the CJK fonts at hand), plus the item's own margins.
+    const QFontMetrics metrics(GridExif->font());
+    const int margin = 2 * (GridExif->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, GridExif) + 1) + 2;
+    int names = kNameColumnWidth;
+    widestValue_ = 0;
+    for (int r = 0; r < GridExif->rowCount(); ++r) {
+        if (const QTableWidgetItem *name = GridExif->item(r, 0))
+            names = std::max(names, metrics.horizontalAdvance(name->text()) + margin);
+        if (const QTableWidgetItem *value = GridExif->item(r, 1))
+            widestValue_ = std::max(widestValue_, metrics.horizontalAdvance(value->text()) + margin);
+    }
+    GridExif->setColumnWidth(0, names);
+    FitValueColumn();
+}
+
+void TExifPanel::FitValueColumn()
+{
+    // At least the rest of the visible width, so that the background reads as one panel.
+    const int rest = GridExif->viewport()->width() - GridExif->columnWidth(0);
+    GridExif->setColumnWidth(1, std::max({widestValue_, rest, 1}));
 }
 
 bool TExifPanel::eventFilter(QObject *watched, QEvent *event)
@@ -274,8 +308,14 @@ bool TExifPanel::eventFilter(QObject *watched, QEvent *event)
             if (OnGridKey) OnGridKey(static_cast<QKeyEvent *>(event));
             return true;
         case QEvent::Wheel:
+            // A list longer than the panel scrolls under the mouse; at its ends the turn stops
+            // here rather than changing the picture.
+            if (GridScrolls()) return watched == GridExif;
             if (OnGridWheel) OnGridWheel(static_cast<QWheelEvent *>(event));
             return true;
+        case QEvent::Resize:
+            if (watched == GridExif->viewport()) FitValueColumn();
+            return QFrame::eventFilter(watched, event);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:

@@ -41,8 +41,8 @@ public:
 
     // Asked at every refresh.
     std::function<TShownPicture()> ShownPicture;
-    // The main window's own key and wheel handlers; the grid never keeps these events. OnGridKey
-    // gets both presses and releases.
+    // The main window's own key and wheel handlers. The grid never keeps keys (OnGridKey gets both
+    // presses and releases); it keeps wheel turns only while its rows do not all fit.
     std::function<void(QKeyEvent *)> OnGridKey;
     std::function<void(QWheelEvent *)> OnGridWheel;
     // Opens a web address with the desktop's browser (ShellOpen); tests replace it.
@@ -85,12 +85,16 @@ protected:
 private:
     void CreateComponents();
     void FillGrid(const QList<TGridRow> &rows);
+    void FitColumns();
+    void FitValueColumn();
+    bool GridScrolls() const;
     void SyncCheckMark(QObject *watched, QEvent *event);
     void UpdateCheckMarks();
     void MatchGridColours();
 
     QWidget *host_ = this;
     OstraGps gps_; // the one GPS record: cleared before every EXIF read
+    int widestValue_ = 0;
 };
 
 } // namespace ostra

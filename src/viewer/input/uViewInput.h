@@ -102,6 +102,8 @@ private:
     TViewMenus *menus_ = nullptr;
     TWheelAccumulator wheelSteps_;
     TWheelGate wheelGate_;
+    // The inner bounds before full screen: the frame's size is unknown while it is off.
+    QRect clientBeforeFullScreen_;
     QPoint lastPress_;
     Qt::MouseButtons moveButtons_; // buttons held during the view control's current move event
     int pressedKey_ = 0;

@@ -7,7 +7,9 @@
 #include "viewer/view/ImageCC.h"
 #include "viewer/window/uView.h"
 #include "viewer/input/uViewInput.h"
+#include "viewer/window/uViewArt.h"
 #include "viewer/window/uViewNavigate.h"
+#include "viewer/window/uViewWindowFlags.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -46,11 +48,13 @@ void TViewInput::EnterFullScreen()
         view_.SavedTop = view_.y();
         view_.SavedWidth = view_.width();
         view_.SavedHeight = view_.height();
+        clientBeforeFullScreen_ = view_.geometry();
     }
-    const bool shown = view_.isVisible();
-    view_.setWindowFlags(view_.windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    ApplyWindowFlags(view_, view_.windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     if (!maxed) view_.setGeometry(ScreenRect());
-    if (shown) view_.show(); // new window flags hide the window
+    // Arrows shown for the old bounds would stand at the new edge until the pointer moves.
+    view_.ImageLeft->hide();
+    view_.ImageRight->hide();
     // 4. The banner leaves the layout; the pointer at the bottom brings it over the picture.
     if (TfrmViewBanner *banner = view_.frmViewBanner) {
         banner->hide();
@@ -78,15 +82,18 @@ void TViewInput::LeaveFullScreen()
     if (view_.frmViewBanner) view_.frmViewBanner->show();
     // 2. A normal sizeable window again. Always on top stays as its menu item says.
     const bool maxed = view_.isMaximized();
-    const bool shown = view_.isVisible();
     Qt::WindowFlags flags = view_.windowFlags() & ~Qt::FramelessWindowHint;
     flags.setFlag(Qt::WindowStaysOnTopHint, view_.MenuTop && view_.MenuTop->isChecked());
-    view_.setWindowFlags(flags);
-    if (!maxed) {
+    ApplyWindowFlags(view_, flags);
+    const bool savedUnchanged = clientBeforeFullScreen_.size() == QSize(view_.SavedWidth, view_.SavedHeight);
+    if (!maxed && savedUnchanged) {
+        view_.setGeometry(clientBeforeFullScreen_);
+    } else if (!maxed) {
         view_.move(view_.SavedLeft, view_.SavedTop);
         view_.resize(view_.SavedWidth, view_.SavedHeight);
     }
-    if (shown) view_.show();
+    view_.ImageLeft->hide();
+    view_.ImageRight->hide();
     // 3.
     view_.ApplyViewStyleToReduced();
     cc->EndUpdate(false);

@@ -24,6 +24,7 @@
 #include "viewer/window/uViewListFile.h"
 #include "viewer/window/uViewNavigate.h"
 #include "viewer/window/uViewTitle.h"
+#include "viewer/window/uViewWindowFlags.h"
 #include "viewer/window/uViewTrace.h"
 
 #include <QAction>
@@ -133,6 +134,20 @@ void TfmView::CreateComponents()
     ImageCC1 = new TImageCC(ScrollBoxView);
     ImageCC1->setObjectName(QStringLiteral("ImageCC1"));
     ImageCC1->SetBackgroundColor(dark);
+    LoadFailure = new QLabel(ImageCC1);
+    LoadFailure->setObjectName(QStringLiteral("LoadFailure"));
+    LoadFailure->setAlignment(Qt::AlignCenter);
+    LoadFailure->setWordWrap(true);
+    LoadFailure->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont failureFont = LoadFailure->font();
+    failureFont.setPixelSize(16);
+    LoadFailure->setFont(failureFont);
+    LoadFailure->setStyleSheet(QStringLiteral("color: #bdbdbd; background: transparent;"));
+    auto *failureLayout = new QVBoxLayout(ImageCC1);
+    failureLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    failureLayout->setContentsMargins(24, 24, 24, 24);
+    failureLayout->addWidget(LoadFailure);
+    LoadFailure->hide();
 
     ImgInfoBg = new TInfoPlate(ScrollBoxView);
     ImgInfoBg->setObjectName(QStringLiteral("ImgInfoBg"));
@@ -518,10 +533,9 @@ void TfmView::MenuTopClick()
 
 void TfmView::SetAlwaysOnTop(bool on)
 {
-    const QRect bounds = geometry();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    setGeometry(bounds);
-    show(); // changing the flag hides the window
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    ApplyWindowFlags(*this, flags);
 }
 
 void TfmView::ShowEmptyState()

@@ -105,6 +105,8 @@ public:
     void RemoveEntry(int index);
     // The current file was deleted by another program: drop it and show the next one.
     void CurrentFileGone();
+    // No entry is left: no picture, no name, " 0 / 0 ", an empty strip.
+    void ShowEmptyList();
     // A change report of the watched folder (kind: 0 created, 1 deleted, 2 updated, 3 renamed).
     void FolderChanged(int kind, const QString &path, const QString &newPath);
     void LeaveListMode();
@@ -172,6 +174,7 @@ public:
     TImageCC *ImageCC1 = nullptr;
     TInfoPlate *ImgInfoBg = nullptr;
     QLabel *ImgInfo = nullptr;
+    QLabel *LoadFailure = nullptr; // over ImageCC1: why the picture asked for cannot be shown
     TArrowImage *ImageLeft = nullptr;
     TArrowImage *ImageRight = nullptr;
     QWidget *PanelProperty = nullptr;

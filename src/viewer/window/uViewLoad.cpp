@@ -17,6 +17,7 @@
 #include "viewer/folderlist/uQuellShellCtrlsFileList.h"
 #include "viewer/window/uViewArchive.h"
 #include "viewer/window/uViewArt.h"
+#include "viewer/window/uViewLoadFailure.h"
 #include "viewer/commands/uViewCommands.h"
 #include "viewer/window/uViewNavigate.h"
 #include "viewer/window/uViewTitle.h"
@@ -108,7 +109,8 @@ void TfmView::OpenFile(const QString &path, bool bringToFront)
         // A file of the browser's cache is shown alone at once, so it takes the normal road.
         const QString cache = GetInternetCacheParent();
         const bool alone = !cache.isEmpty() && path.startsWith(cache);
-        if (!alone && IsRegularFile(path)) {
+        // A missing file takes that road too: its failed decode tells the user why nothing shows.
+        if (!alone && (IsRegularFile(path) || !FileExists(path))) {
             earlyFile_ = path;
             earlyShown_ = false;
             StartLoader(path);
@@ -160,15 +162,22 @@ void TfmView::CurrentFileGone()
 {
     RemoveEntry(list_.Index());
     if (ListCount() == 0) {
-        SettleAbortedLoad();
-        ImageCC1->ClearPicture();
-        currentFile_.clear();
-        UpdateTitleAndCounter();
+        ShowEmptyList();
         return;
     }
     // The next picture has moved up into the position (past the end the loader wraps to 0).
     frmViewBanner->ResetDrawnIndex();
     ReloadCurrent();
+}
+
+void TfmView::ShowEmptyList()
+{
+    SettleAbortedLoad();
+    ImageCC1->ClearPicture();
+    LoadFailure->hide();
+    currentFile_.clear();
+    if (frmViewBanner) frmViewBanner->ClearSlots();
+    UpdateTitleAndCounter();
 }
 
 void TfmView::FolderChanged(int kind, const QString &path, const QString &newPath)
@@ -238,7 +247,9 @@ void TfmView::StopListBuilder()
 {
     if (!bgShowImage || !bgShowImage->IsWorking()) return;
     bgShowImage->CancelWorkerAsync();
-    bgShowImage->WaitFor(false);
+    // Once the window closes, a listing stuck on a dead mount gets three seconds, then the
+    // process ends.
+    bgShowImage->WaitFor(AppClosing);
 }
 
 void TfmView::bgShowImageWork(TBackgroundWorker *sender)
@@ -342,7 +353,7 @@ void TfmView::StopLoader()
     if (!bgLoader || !bgLoader->IsWorking()) return;
     if (job_) job_->Abort = true;
     bgLoader->CancelWorkerAsync();
-    bgLoader->WaitFor(false);
+    bgLoader->WaitFor(AppClosing);
 }
 
 void TfmView::PrepareDecode()
@@ -451,6 +462,8 @@ void TfmView::DecodeStep(TBackgroundWorker *sender, TLoadJob &job, const QString
     job.FrameCount = std::max(frameCount, 1);
     job.SourceW = width;
     job.SourceH = height;
+    // The library keeps its reason per thread: asked here, on the thread that decoded.
+    if (!job.Decoded && !job.Abort) job.Failure = LoadFailureReason(file, OstraLastError());
     if (sender->CancellationPending()) sender->AcknowledgeCancellation();
 }
 
@@ -463,6 +476,7 @@ void TfmView::BackgroundWorkerWorkFeedback(int value)
         QDir::setCurrent(folder);
         currentFile_ = job_->File;
         flash_->OpenMovie(currentFile_, ScrollBoxView->rect());
+        LoadFailure->hide();
         ImageCC1->ClearPicture();
         ImageCC1->hide();
         flash_->FitToWindow();
@@ -484,10 +498,12 @@ void TfmView::ShowLoadedPicture(TLoadJob &job)
         Reduced = job.Reduced;
     }
     const bool failed = !job.File.isEmpty() && !flash && !job.Decoded;
+    // In place of a picture that cannot be read: why, over the empty view.
     if (failed) {
-        // A picture that cannot be read leaves an empty view; no message.
         ImageCC1->ClearPicture();
+        ImageCC1->show();
         Reduced = false;
+        LoadFailure->setText(LoadFailureText(job.File, job.Failure.isEmpty() ? LoadFailureReason(job.File, {}) : job.Failure));
     } else {
         if (!job.File.isEmpty() && !flash) ReadFileDateSize(job.File, FileDateText, FileSizeText);
         if (!flash) {
@@ -506,6 +522,7 @@ void TfmView::ShowLoadedPicture(TLoadJob &job)
             }
         }
     }
+    LoadFailure->setVisible(failed);
     ImageCC1->SetSrcImgWidth(SourceWidth);
     ApplyViewStyleToReduced();
     player_->SetPlayerVisible(FrameCount >= 2 && job.Format != kFormatGif);

@@ -24,6 +24,7 @@ struct TLoadJob {
     QString File;
     int Format = 0;
     bool Decoded = false;
+    QString Failure; // why the file could not be decoded (empty when it was, or when aborted)
     bool Reduced = false;
     int SourceW = 0, SourceH = 0;
     int FrameIndex = 0, FrameCount = 1;

@@ -71,14 +71,15 @@ QRect CounterLabelRect(const QRect &overlay, int labelHeight)
     return {overlay.left(), overlay.top() + 5, overlay.width(), labelHeight};
 }
 
-QRect LeftArrowRect(const QSize &box)
-{
-    return {20, (box.height() - kArrowSize) / 2, kArrowSize, kArrowSize};
-}
+// The height the pointer's arrows use too ((h - 100) / 2, not centred), so that an arrow does
+// not jump between a layout and the next mouse move.
+static int ArrowTop(const QSize &box) { return (box.height() - 100) / 2; }
+
+QRect LeftArrowRect(const QSize &box) { return {20, ArrowTop(box), kArrowSize, kArrowSize}; }
 
 QRect RightArrowRect(const QSize &box)
 {
-    return {box.width() - kArrowSize - 20, (box.height() - kArrowSize) / 2, kArrowSize, kArrowSize};
+    return {box.width() - kArrowSize - 20, ArrowTop(box), kArrowSize, kArrowSize};
 }
 
 } // namespace ostra
