@@ -2,6 +2,7 @@
 #include "app/QuitSignals.h"
 #include "app/StartupCommandLine.h"
 #include "app/StartupHandOff.h"
+#include "app/StartupUninstall.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
 #include "common/BuildKind.h"
@@ -14,6 +15,7 @@
 #include "viewer/window/uViewTrace.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QDir>
@@ -52,6 +54,9 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // "/uninstall" needs no display: it runs before the window system is opened.
+    if (ParseStartupCommandLine(params).Uninstall) return RunUninstall(argc, argv);
+
     // 1.
     QApplication app(argc, argv);
     InstallQuitSignals();
@@ -71,11 +76,6 @@ int main(int argc, char **argv)
     st.ConfigPath = cmd.ConfigPath;
     st.FromArchiver = cmd.FromArchiver;
     if (cmd.FromArchiver == 1) st.HostGone = false;
-    if (cmd.Uninstall) {
-        ViewTrace(QStringLiteral("uninstall"));
-        SetFileAssociations(3);
-        return 0;
-    }
 
     // 4.
     RetakeAssociationsIfLost(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), -1));
@@ -85,6 +85,9 @@ int main(int argc, char **argv)
 
     // 6.
     QGuiApplication::setApplicationDisplayName(kDisplayName);
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.corvozip.ostraview"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("net.corvozip.ostraview"),
+                                                 QIcon(QStringLiteral(":/icons/net.corvozip.ostraview.svg"))));
 
     // 7.
     auto *view = new TfmView;

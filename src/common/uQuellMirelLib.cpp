@@ -49,6 +49,7 @@ QString GetProgramFolder()
 }
 
 QString RoamingFolderFromEnvironment() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+QString DataHomeFromEnvironment() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
 
 QString InternetCacheFolderFromEnvironment()
 {

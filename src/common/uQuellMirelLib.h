@@ -31,6 +31,7 @@ QString GetInternetCacheParent();
 // roamingFolder is the user's configuration folder; programFolder the fallback.
 QString ComputeAppDataFolder(const QString &roamingFolder, const QString &programFolder);
 QString RoamingFolderFromEnvironment();      // $XDG_CONFIG_HOME when absolute, else ~/.config
+QString DataHomeFromEnvironment();          // $XDG_DATA_HOME when absolute, else ~/.local/share
 QString InternetCacheFolderFromEnvironment(); // $XDG_CACHE_HOME when absolute, else ~/.cache/
 
 // ---- Picture formats ----

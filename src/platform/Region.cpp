@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace ostra {
 
@@ -256,6 +257,96 @@ void Region::Offset(int dx, int dy)
             s.Left = Limit(static_cast<long long>(s.Left) + dx);
             s.Right = Limit(static_cast<long long>(s.Right) + dx);
         }
+}
+
+RegionUnion::RegionUnion(const TRect &area) : area_(LimitRect(area)) {}
+
+void RegionUnion::Add(const TRect &r0)
+{
+    const TRect r = r0.Normalized().Intersected(area_);
+    if (!r.IsEmpty()) rects_.push_back(r);
+}
+
+void RegionUnion::Add(const Region &g)
+{
+    // Row by row: a region's rows are already sorted, so each added region is one run per row.
+    const int y0 = std::max(g.Top(), area_.Top), y1 = std::min(g.Bottom(), area_.Bottom);
+    if (y0 >= y1) return;
+    if (rowSpans_.empty()) rowSpans_.resize(static_cast<size_t>(area_.Height()));
+    for (int y = y0; y < y1; ++y) {
+        auto &row = rowSpans_[static_cast<size_t>(y - area_.Top)];
+        for (const Region::Span &s : g.RowSpans(y)) {
+            const int a = std::max(s.Left, area_.Left), b = std::min(s.Right, area_.Right);
+            if (a < b) row.push_back({a, b});
+        }
+    }
+}
+
+Region RegionUnion::Take()
+{
+    Region g;
+    if ((rects_.empty() && rowSpans_.empty()) || area_.IsEmpty()) {
+        rects_.clear();
+        rowSpans_.clear();
+        return g;
+    }
+    // Sweep the rows top to bottom with the rectangles that cover the row, kept in the order
+    // they were added: each row's spans come out as a few sorted runs (shapes are mostly added
+    // left to right), written one row at a time.
+    const int top = area_.Top, height = area_.Height();
+    std::vector<std::vector<int>> starting(static_cast<size_t>(height));
+    for (size_t i = 0; i < rects_.size(); ++i)
+        starting[static_cast<size_t>(rects_[i].Top - top)].push_back(static_cast<int>(i));
+    g.top_ = top;
+    g.rows_.resize(static_cast<size_t>(height));
+    std::vector<int> active, merged;
+    const auto byLeft = [](const Region::Span &a, const Region::Span &b) { return a.Left < b.Left; };
+    for (int y = top; y < area_.Bottom; ++y) {
+        const auto &add = starting[static_cast<size_t>(y - top)];
+        if (!add.empty()) {
+            merged.clear();
+            std::merge(active.begin(), active.end(), add.begin(), add.end(), std::back_inserter(merged));
+            active.swap(merged);
+        }
+        auto &row = g.rows_[static_cast<size_t>(y - top)];
+        size_t keep = 0;
+        for (const int i : active) {
+            const TRect &r = rects_[static_cast<size_t>(i)];
+            if (r.Bottom <= y) continue; // ended above this row
+            active[keep++] = i;
+            // Touching or overlapping the last span going right: extend it.
+            if (!row.empty() && r.Left >= row.back().Left && r.Left <= row.back().Right)
+                row.back().Right = std::max(row.back().Right, r.Right);
+            else
+                row.push_back({r.Left, r.Right});
+        }
+        active.resize(keep);
+        if (!rowSpans_.empty()) {
+            auto &more = rowSpans_[static_cast<size_t>(y - top)];
+            row.insert(row.end(), more.begin(), more.end());
+        }
+        if (row.size() < 2) continue;
+        auto runEnd = std::is_sorted_until(row.begin(), row.end(), byLeft);
+        for (int runs = 1; runEnd != row.end(); ++runs) {
+            if (runs > 16) { // truly shuffled
+                std::sort(row.begin(), row.end(), byLeft);
+                break;
+            }
+            const auto next = std::is_sorted_until(runEnd, row.end(), byLeft);
+            std::inplace_merge(row.begin(), runEnd, next, byLeft);
+            runEnd = next;
+        }
+        size_t out = 0;
+        for (size_t i = 1; i < row.size(); ++i) {
+            if (row[i].Left <= row[out].Right) row[out].Right = std::max(row[out].Right, row[i].Right); // touching spans join
+            else row[++out] = row[i];
+        }
+        row.resize(out + 1);
+    }
+    rects_.clear();
+    rowSpans_.clear();
+    g.Trim();
+    return g;
 }
 
 void CopyThroughRegion(Bitmap &dst, const Bitmap &src, const Region &clip, int x, int y)

@@ -51,9 +51,27 @@ public:
     bool operator==(const Region &o) const { return top_ == o.top_ && rows_ == o.rows_; }
 
 private:
+    friend class RegionUnion;
     void Trim(); // drops empty rows at both ends
     int top_ = 0;
     std::vector<std::vector<Span>> rows_; // rows_[i] is row top_ + i; no empty rows at the ends
+};
+
+// Collects rectangles and regions inside a fixed area and makes their union in one pass: a
+// transition frame adds thousands of small shapes, and merging them one by one with |= costs a
+// row merge per shape. Pixels outside the area are dropped.
+class RegionUnion {
+public:
+    explicit RegionUnion(const TRect &area);
+    void Add(const TRect &r);
+    void Add(const Region &g);
+    // The union so far; the collector is empty afterwards.
+    Region Take();
+
+private:
+    TRect area_;
+    std::vector<TRect> rects_; // cut to area_, in the order they came
+    std::vector<std::vector<Region::Span>> rowSpans_; // spans of added regions, by row of area_
 };
 
 // Copies src, placed with its top-left corner at (x, y) of dst, onto dst wherever `clip` has a

@@ -161,3 +161,33 @@ TEST(Region, CopyThroughRegion)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Region, UnionInOnePassEqualsCombiningOneByOne)
+{
+    // Rectangles in every order and overlap, shapes, and parts outside the area, which the
+    // one-pass union drops.
+    std::mt19937 rng(7);
+    const TRect area{0, 0, 40, 30};
+    for (int round = 0; round < 50; ++round) {
+        RegionUnion u(area);
+        Region want;
+        for (int k = 0; k < 30; ++k) {
+            const int x = int(rng() % 50) - 5, y = int(rng() % 40) - 5, w = int(rng() % 15), h = int(rng() % 12);
+            if (k % 7 == 3) {
+                const Region e = Region::FromEllipse({x, y, x + w + 2, y + h + 2});
+                u.Add(e);
+                want |= e;
+            } else {
+                u.Add(TRect{x, y, x + w, y + h});
+                want |= Region::FromRect({x, y, x + w, y + h});
+            }
+        }
+        want &= Region::FromRect(area);
+        EXPECT_TRUE(u.Take() == want) << round;
+        EXPECT_TRUE(u.Take().IsEmpty()); // taken: empty again
+    }
+}
+
+} // namespace

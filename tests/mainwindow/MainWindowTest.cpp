@@ -1,6 +1,7 @@
 // The main window on real pictures: opening, browsing, the view style across pictures, the
 // texts, drops, files that vanish and the save-changes prompt.
 #include "ViewerFixture.h"
+#include "viewer/folderlist/uQuellShellCtrlsFileList.h"
 #include "viewer/window/uViewArt.h"
 #include "viewer/window/uViewTitle.h"
 
@@ -137,6 +138,7 @@ TEST_F(MainWindow, FileDeletedBehindTheWindowLeavesTheList)
 {
     const QStringList files = Pictures(4);
     TfmView &v = Open(files.at(0));
+    v.SetFolderWatch(std::make_unique<TNullFolderWatch>()); // no reports: navigation finds them gone
     ASSERT_EQ(List().size(), 4);
     QFile::remove(files.at(1));
     EXPECT_TRUE(Go(2));

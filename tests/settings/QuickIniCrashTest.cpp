@@ -49,10 +49,16 @@ TEST(QuickIniCrash, KillDuringSaveLeavesOldOrNewFile)
     for (int round = 0; round < 40; ++round) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
+        // Each round's saves carry the round in their generation, so the parent can see the
+        // child's first save land (however loaded the machine) before it kills at a random
+        // point of a later one.
+        const int base = (round + 1) * 100000;
         if (pid == 0) {
-            for (int generation = 1;; ++generation) WriteGeneration(path, generation);
+            for (int generation = base + 1;; ++generation) WriteGeneration(path, generation);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 60));
+        for (int wait = 0; wait < 2000 && ReadGeneration(path) < base; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 40));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -61,5 +67,5 @@ TEST(QuickIniCrash, KillDuringSaveLeavesOldOrNewFile)
         ASSERT_GE(generation, 0) << "settings file damaged in round " << round;
         lastSeen = std::max(lastSeen, generation);
     }
-    EXPECT_GT(lastSeen, 0); // the children did get saves through
+    EXPECT_GT(lastSeen, 100000); // the children did get saves through
 }

@@ -6,6 +6,8 @@
 // little later (through a temporary name, so the viewer never sees half a file); kind-2
 // requests are logged and answered. Lines on standard input steer it:
 //   close   send the viewer the close command
+//   suspend send the running slideshow the suspend message (0x57A)
+//   resume  send the running slideshow the resume message (0xA07)
 //   vanish  end at once without unregistering (as a crashed host would)
 //   quit    end normally
 // Every event is written to the log file as one line.
@@ -32,6 +34,9 @@ namespace {
 
 constexpr char kHostClass[] = "OstraTestArchiverHost";
 constexpr char kViewerClass[] = "OstraMirelCorvoYS.UnicodeClass";
+constexpr char kSlideShowClass[] = "OstraSlideCorvo";
+constexpr uint32_t kSlideSuspend = 0x57A;
+constexpr uint32_t kSlideResume = 0xA07;
 
 struct THost {
     QString Archive; // with a trailing "/"
@@ -101,6 +106,14 @@ struct THost {
         const auto answer = SendWindowMessage(target, WM_COPYDATA, Endpoint->Handle(), 1,
                                               EncodeHostCloseCommand(), 5000);
         Log(QStringLiteral("close-sent %1 %2").arg(target).arg(answer ? *answer : -999));
+    }
+
+    // The slideshow is found by its class alone: any program may pause and resume it.
+    void SendToSlideShow(uint32_t msg, const char *what)
+    {
+        const WindowHandle target = FindWindowByClass(QString::fromLatin1(kSlideShowClass));
+        const auto answer = target ? SendWindowMessage(target, msg, Endpoint->Handle(), 0, {}, 5000) : std::nullopt;
+        Log(QStringLiteral("%1-sent %2 %3").arg(QLatin1String(what)).arg(target).arg(answer ? *answer : -999));
     }
 
     [[noreturn]] void Vanish() const
@@ -179,6 +192,8 @@ int main(int argc, char **argv)
         for (const QByteArray &raw : QByteArray(buf, static_cast<int>(n)).split('\n')) {
             const QByteArray cmd = raw.trimmed();
             if (cmd == "close") host.SendClose();
+            else if (cmd == "suspend") host.SendToSlideShow(kSlideSuspend, "suspend");
+            else if (cmd == "resume") host.SendToSlideShow(kSlideResume, "resume");
             else if (cmd == "vanish") host.Vanish();
             else if (cmd == "quit") app.quit();
         }

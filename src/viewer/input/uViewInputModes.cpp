@@ -136,6 +136,10 @@ void TViewInput::NClick0Click(int tag)
     ini.WriteInteger("Common", "ClickAct", tag);
 }
 
-void TViewInput::N6Click(int tag) { SetFileAssociations(tag); }
+void TViewInput::N6Click(int tag)
+{
+    QString why;
+    if (!SetFileAssociations(tag, &why)) ShowError(why);
+}
 
 } // namespace ostra

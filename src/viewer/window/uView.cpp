@@ -1,4 +1,6 @@
 #include "viewer/window/uView.h"
+#include "viewer/folderlist/uViewShellNotify.h"
+#include "shell/uOstraShellNotify.h"
 
 #include "banner/BannerSinkAdapter.h"
 #include "banner/uViewBanner.h"
@@ -12,6 +14,7 @@
 #include "viewer/folderlist/uQuellShellCtrlsFileList.h"
 #include "viewer/window/uViewArchive.h"
 #include "viewer/window/uViewArt.h"
+#include "slideshow/uSlideShowInstall.h"
 #include "viewer/commands/uViewCommands.h"
 #include "viewer/exif/uViewExifHost.h"
 #include "viewer/window/uViewHandOff.h"
@@ -182,10 +185,18 @@ void TfmView::CreateComponents()
     player_ = std::make_unique<TNullFramePlayer>();
     exif_ = std::make_unique<TNullExifPanel>();
     tips_ = std::make_unique<TNullTipsWindow>();
-    watch_ = std::make_unique<TNullFolderWatch>();
+    watch_ = std::make_unique<TShellFolderWatch>(
+        [this](int k, const QString &p, const QString &n) { FolderChanged(k, p, n); },
+        [this] { // reports were lost: the folder is listed again around the picture on show
+            if (!Startup().ConfigPath.isEmpty() || CurrentFile().isEmpty()) return;
+            PendingPath = CurrentFile();
+            StartListBuilder(lbmFile, true);
+        },
+        ShellNotify());
 
     CreateMenu();
     InstallExifPanel(*this); // after the menus: the panel takes their EXIF items
+    InstallSlideShow(*this);
 }
 
 void TfmView::CreateMenu()

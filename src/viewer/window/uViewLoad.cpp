@@ -179,6 +179,9 @@ void TfmView::FolderChanged(int kind, const QString &path, const QString &newPat
         if (Commands) Commands->MenuFileDelDirectClick(false, 0);
         else CurrentFileGone();
     });
+    // The picture on show keeps its place under a new name; the counter follows the list.
+    if (kind == fckRenamed && path == currentFile_ && list_.IndexOf(newPath) >= 0) currentFile_ = newPath;
+    if (list_.Current() == currentFile_) UpdateTitleAndCounter();
 }
 
 void TfmView::LeaveListMode()

@@ -1,0 +1,5 @@
+#include "Sandbox.h"
+
+namespace {
+const QString gSandbox = ostra::test::MakeSandbox("folderwatch");
+} // namespace
