@@ -5,6 +5,7 @@
 #include "app/StartupUninstall.h"
 #include "codec/uOstraLoadImageDll.h"
 #include "common/AppGlobals.h"
+#include "common/BuildKind.h"
 #include "common/DarkLook.h"
 #include "common/uQuellMirelLib.h"
 #include "net/uThrMsg.h"
@@ -47,6 +48,12 @@ int main(int argc, char **argv)
     // survives as it is, valid UTF-8 or not.
     QStringList params;
     for (int i = 1; i < argc; ++i) params << NameFromBytes(argv[i]);
+
+    // Before any window or display: answers on a machine without one.
+    if (params.contains(QStringLiteral("--version"))) {
+        std::printf("%s\n", VersionLine().toUtf8().constData());
+        return 0;
+    }
 
     // "/uninstall" needs no display: it runs before the window system is opened.
     if (ParseStartupCommandLine(params).Uninstall) return RunUninstall(argc, argv);

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <random>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -40,6 +41,57 @@ bool SecureFolder(const QByteArray &path)
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
     if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0) return false;
     return true;
+}
+
+// The file that names the endpoint folder when there is no runtime folder:
+// "$XDG_CACHE_HOME/ostra/endpoint-folder" (default "$HOME/.cache"); empty when there is no home.
+QByteArray EndpointFolderRecord()
+{
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !cache.startsWith('/')) {
+        QByteArray home = qgetenv("HOME");
+        if (home.isEmpty() || !home.startsWith('/')) {
+            const passwd *pw = ::getpwuid(::geteuid());
+            if (!pw || !pw->pw_dir || pw->pw_dir[0] != '/') return {};
+            home = pw->pw_dir;
+        }
+        cache = home + "/.cache";
+    }
+    ::mkdir(cache.constData(), 0700);
+    const QByteArray dir = cache + "/ostra";
+    if (!SecureFolder(dir)) return {};
+    return dir + "/endpoint-folder";
+}
+
+// The folder named in the record, when the record is a file of ours holding a folder of the
+// shape we create.
+QByteArray ReadRecordedFolder(const QByteArray &record)
+{
+    const int fd = ::open(record.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat st {};
+    char buf[256] = {};
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return {};
+    const QByteArray folder = QByteArray(buf, static_cast<int>(n)).trimmed();
+    const QByteArray prefix = "/tmp/ostra-" + QByteArray::number(::geteuid()) + "-";
+    if (!folder.startsWith(prefix) || folder.indexOf('/', prefix.size()) >= 0 || folder.contains("..")) return {};
+    return folder;
+}
+
+bool WriteRecordedFolder(const QByteArray &record, const QByteArray &folder)
+{
+    const QByteArray temp = record + "." + QByteArray::number(::getpid()) + ".tmp";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    const QByteArray text = folder + "\n";
+    const bool written = ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
+    const bool closed = ::close(fd) == 0;
+    if (written && closed && ::rename(temp.constData(), record.constData()) == 0) return true;
+    ::unlink(temp.constData());
+    return false;
 }
 
 bool FillAddress(const QString &path, sockaddr_un &addr)
@@ -204,8 +256,22 @@ QString EndpointFolder()
             if (SecureFolder(folder)) return QString::fromUtf8(folder) + QStringLiteral("/");
         }
     }
-    const QByteArray fallback = "/tmp/ostra-" + QByteArray::number(::geteuid());
-    if (SecureFolder(fallback)) return QString::fromUtf8(fallback) + QStringLiteral("/");
+    // No runtime folder: a folder in /tmp whose name nobody can guess and so create first, named
+    // in a file of our own so that every process of the user finds the same one.
+    const QByteArray record = EndpointFolderRecord();
+    if (record.isEmpty()) return {};
+    QByteArray folder = ReadRecordedFolder(record);
+    if (!folder.isEmpty() && SecureFolder(folder)) return QString::fromUtf8(folder) + QStringLiteral("/");
+    QByteArray pattern = "/tmp/ostra-" + QByteArray::number(::geteuid()) + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return {};
+    if (!WriteRecordedFolder(record, pattern)) {
+        ::rmdir(pattern.constData());
+        return {};
+    }
+    // Another process may have recorded its own folder at the same moment: the record decides.
+    folder = ReadRecordedFolder(record);
+    if (folder != pattern) ::rmdir(pattern.constData());
+    if (!folder.isEmpty() && SecureFolder(folder)) return QString::fromUtf8(folder) + QStringLiteral("/");
     return {};
 }
 

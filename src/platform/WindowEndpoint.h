@@ -53,7 +53,9 @@ std::optional<int32_t> DecodeEndpointAnswer(const QByteArray &bytes);
 
 // ---- the private folder ----
 
-// "$XDG_RUNTIME_DIR/ostra-endpoints/" when that folder is usable, else "/tmp/ostra-<uid>/".
+// "$XDG_RUNTIME_DIR/ostra-endpoints/" when that folder is usable, else a folder
+// "/tmp/ostra-<uid>-XXXXXX/" with a random suffix, named in "$XDG_CACHE_HOME/ostra/endpoint-folder"
+// (a file of the user's own), so another user cannot take the name first.
 // Created with mode 0700; a folder that is not ours or open to others is refused (empty result).
 // Read from the environment on every call, so a test may point it elsewhere.
 QString EndpointFolder();

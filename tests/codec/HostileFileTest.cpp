@@ -8,7 +8,9 @@
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +197,37 @@ TEST(Hostile, LongScansStopWhenAborted)
         EXPECT_EQ(l.status.code, ErrorCode::Aborted) << path << ": " << l.status.reason;
         EXPECT_LT(took, std::chrono::seconds(3)) << path;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Hostile, ASaveRemovesTemporariesLeftByAKilledWriter)
+{
+    ostra::test::TempFolder dir;
+    auto make = [&](const char *name, bool old) {
+        const std::string p = Path(dir, name);
+        WriteFile(p, {1, 2, 3});
+        if (old) {
+            const struct timespec t[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+            EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), t, 0), 0);
+        }
+        return p;
+    };
+    const std::string stale = make(".a.jpg.ostra-tmp.Ab12Cd", true);
+    const std::string held = make(".b.jpg.ostra-tmp.Ef34Gh", true);
+    const std::string fresh = make(".c.jpg.ostra-tmp.Ij56Kl", false);
+    const std::string foreign = make(".d.jpg.XYZ123", true); // not of our making
+    const int writer = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0); // a writer still at work
+
+    ASSERT_TRUE(oimg::SavePicture(Gradient(16, 16).View(), Path(dir, "new.png"), 0, ""));
+    EXPECT_NE(::access(stale.c_str(), F_OK), 0);
+    EXPECT_EQ(::access(held.c_str(), F_OK), 0);
+    EXPECT_EQ(::access(fresh.c_str(), F_OK), 0);
+    EXPECT_EQ(::access(foreign.c_str(), F_OK), 0);
+    ::close(writer);
 }
 
 } // namespace

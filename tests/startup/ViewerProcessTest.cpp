@@ -308,3 +308,21 @@ TEST_F(ViewerProcessTest, WithoutTheCodecLibraryNoWindowOpensAndSettingsAreStill
     EXPECT_TRUE(trace.filter("open-path").isEmpty()); // never shown, never activated
     EXPECT_TRUE(SettingsLines().contains("quality=3"));
 }
+
+TEST(ViewerVersion, VersionAnswersWithoutADisplayAndNamesADevelopmentBuild)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(test::BinDir() + QStringLiteral("/ostraview"), {QStringLiteral("--version")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.startsWith(QStringLiteral("ostraview "))) << out.toStdString();
+    // Tests are built with the repository's key.
+    EXPECT_TRUE(out.contains(QStringLiteral("(development build)"))) << out.toStdString();
+}

@@ -176,7 +176,45 @@ TEST_F(WindowEndpointTest, FolderOpenToOthersIsClosedAndALinkIsRefused)
     ASSERT_EQ(::symlink(elsewhere.Path().toUtf8().constData(), folder.constData()), 0);
     const QString used = EndpointFolder();
     EXPECT_FALSE(used.startsWith(QString::fromUtf8(folder)));
-    EXPECT_EQ(used, QStringLiteral("/tmp/ostra-%1/").arg(::geteuid()));
+    EXPECT_TRUE(used.startsWith(QStringLiteral("/tmp/ostra-%1-").arg(::geteuid()))) << used.toStdString();
+}
+
+TEST_F(WindowEndpointTest, WithoutARuntimeFolderTheFolderCannotBeTakenFirst)
+{
+    test::TempFolder cache;
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.Path().toUtf8());
+    qunsetenv("XDG_RUNTIME_DIR");
+    // What another user could create in advance: the old fixed name.
+    const QString fixed = QStringLiteral("/tmp/ostra-%1/").arg(::geteuid());
+
+    const QString first = EndpointFolder();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, fixed);
+    EXPECT_TRUE(first.startsWith(QStringLiteral("/tmp/ostra-%1-").arg(::geteuid())));
+    EXPECT_EQ(EndpointFolder(), first); // every process of the user finds the same one
+    const QString record = cache.File(QStringLiteral("ostra/endpoint-folder"));
+    EXPECT_EQ(QString::fromUtf8(test::ReadAll(record)).trimmed() + QStringLiteral("/"), first);
+
+    // A recorded folder that now belongs to someone else, or a record naming a folder elsewhere,
+    // is replaced by a new one.
+    const QByteArray firstPath = first.toUtf8().chopped(1);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(firstPath.constData(), 65534, 65534), 0);
+        const QString second = EndpointFolder();
+        EXPECT_NE(second, first);
+        EXPECT_TRUE(second.startsWith(QStringLiteral("/tmp/ostra-%1-").arg(::geteuid())));
+        ::rmdir(second.toUtf8().chopped(1).constData());
+    }
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(cache.Path().toUtf8() + "\n");
+    f.close();
+    const QString third = EndpointFolder();
+    EXPECT_TRUE(third.startsWith(QStringLiteral("/tmp/ostra-%1-").arg(::geteuid())));
+    ::rmdir(third.toUtf8().chopped(1).constData());
+    ::rmdir(firstPath.constData());
+    qputenv("XDG_CACHE_HOME", savedCache);
 }
 
 TEST_F(WindowEndpointTest, RequestsFromOtherThreadsWaitWhileAHandlerRunsANestedLoop)

@@ -9,13 +9,19 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace oimg {
 
 namespace {
+
+// In the name of every temporary file a save writes beside its target.
+constexpr const char *kTempMarker = ".ostra-tmp.";
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -198,6 +204,26 @@ Status ReadOpenFile(int fd, const std::string &path, std::vector<uint8_t> &out)
     return Status::Ok();
 }
 
+void RemoveStaleTemporaries(const std::string &folder)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const time_t now = ::time(nullptr);
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (entry.size() < 2 || entry[0] != '.' || entry.find(kTempMarker) == std::string::npos) continue;
+        const int fd = ::openat(::dirfd(dir), entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        // Ours (same owner), quiet for a minute, and no writer holds its lock.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > 60 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), entry.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 Status ReplaceFileAtomically(const std::string &target, const uint8_t *data, size_t size, const ReplaceOptions &options)
 {
     // Through a symbolic link, the file it points to is the one replaced (the link stays).
@@ -219,9 +245,13 @@ Status ReplaceFileAtomically(const std::string &target, const uint8_t *data, siz
     const bool existed = ::stat(path.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode)) return Status::Fail(ErrorCode::WriteFailed, "目标不是普通文件：" + path);
 
-    std::string temp = folder + "/." + name + ".XXXXXX";
-    Fd fd(::mkstemp(temp.data()));
+    RemoveStaleTemporaries(folder);
+    std::string temp = folder + "/." + name + kTempMarker + "XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) return Status::Fail(ErrorCode::WriteFailed, "无法在目标文件夹中写入：" + folder + "（" + ErrnoText() + "）");
+    // Held until the file is renamed or removed: a writer killed meanwhile drops it, and the next
+    // save in this folder knows the leftover is nobody's.
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
 
     auto fail = [&](const std::string &why) {
         const std::string reason = why + "（" + ErrnoText() + "）";

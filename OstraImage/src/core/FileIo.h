@@ -40,6 +40,10 @@ struct ReplaceOptions {
 // Writes bytes to a temporary file in the target's folder, flushes it, and renames it over the
 // target; the target is untouched unless everything succeeded. An existing target's permission
 // bits are kept.
+// Temporaries are named ".<name>.ostra-tmp.XXXXXX" and locked (flock) while written; before each
+// save the folder's temporaries of ours that nobody holds and that have not changed for a minute
+// (left by a writer that was killed) are removed.
+void RemoveStaleTemporaries(const std::string &folder);
 Status ReplaceFileAtomically(const std::string &path, const uint8_t *data, size_t size,
                              const ReplaceOptions &options = {});
 

@@ -3,6 +3,7 @@
 
 #include "codec/uOstraLoadImageDll.h"
 #include "codec/uQuellMirelLibBitmap.h"
+#include "common/BuildKind.h"
 #include "common/uQuellFileLib.h"
 #include "common/uQuellMirelLib.h"
 #include "viewer/view/ImageCC.h"
@@ -50,6 +51,11 @@ void TViewCommands::MenuClickSetWallPaper(int tag)
     }
 }
 
-void TViewCommands::MenuAboutClick() { ShowInfo(AboutText(GetFileVersionText(QStringLiteral("/proc/self/exe")))); }
+void TViewCommands::MenuAboutClick()
+{
+    QString text = AboutText(GetFileVersionText(QStringLiteral("/proc/self/exe")));
+    if (IsDevelopmentBuild()) text += QStringLiteral("\r\n") + BuildKindText();
+    ShowInfo(text);
+}
 
 } // namespace ostra
