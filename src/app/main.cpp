@@ -9,7 +9,9 @@
 #include "common/DarkLook.h"
 #include "common/uQuellMirelLib.h"
 #include "net/uThrMsg.h"
+#include "net/SystemProxy.h"
 #include "net/uTips.h"
+#include "platform/RegistryStore.h"
 #include "platform/FileName.h"
 #include "shell/uFileAssociation.h"
 #include "viewer/window/uView.h"
@@ -93,6 +95,20 @@ int main(int argc, char **argv)
     // 7.
     auto *view = new TfmView;
     view->SetTipsWindow(std::make_unique<TTips>(view, GetSettingsFileName()));
+    // The report's proxy: the registry store's Internet settings, else http_proxy. Read on the
+    // report's thread from a fresh store object, so nothing is shared.
+    SetProxySource([] {
+        TRegistryStore store;
+        TProxyValues values;
+        if (!store.Load(GetAppDataFolder() + QStringLiteral("registry.txt"))) return values;
+        const QString key = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+        bool ok = false;
+        const int enable = store.ReadString(key, QStringLiteral("ProxyEnable")).toInt(&ok);
+        if (store.HasValue(key, QStringLiteral("ProxyEnable")) && ok) values.ProxyEnable = enable;
+        if (store.HasValue(key, QStringLiteral("ProxyServer")))
+            values.ProxyServer = store.ReadString(key, QStringLiteral("ProxyServer"));
+        return values;
+    });
     const auto report = TThrMsg::StartReport(); // the one usage report of this run, when the build has an endpoint
 
     // 8.

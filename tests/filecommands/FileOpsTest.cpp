@@ -3,6 +3,7 @@
 #include "banner/BannerSlots.h"
 #include "viewer/input/uViewInput.h"
 #include "codec/uQuellMirelLibBitmap.h"
+#include "common/BuildKind.h"
 #include "common/uQuellFileLib.h"
 #include "settings/rkQuickIni.h"
 #include "viewer/commands/uViewCommandsRules.h"
@@ -290,10 +291,12 @@ TEST_F(FileOps, AboutBoxAndProductPage)
     Commands().MenuAboutClick();
     ASSERT_EQ(boxes_.Texts.size(), 1);
     const QStringList lines = boxes_.Texts.at(0).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 4);
+    // A build signed with the repository's key says so on a line of its own.
+    ASSERT_EQ(lines.size(), IsDevelopmentBuild() ? 5 : 4);
     EXPECT_EQ(lines.at(0), QStringLiteral("       Ostra看图"));
     EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("版本: V")));
     EXPECT_EQ(lines.at(3), kRightsHolder);
+    if (IsDevelopmentBuild()) EXPECT_EQ(lines.at(4), BuildKindText());
 
     // The page opens from the deferred-action timer, not at once.
     int opened = 0;

@@ -5,8 +5,9 @@
 
 // No leak report at exit: Qt keeps process-wide objects to the end, and the leak tracer cannot
 // stop the threads some tests leave behind (it crashes at exit). Set here rather than through
-// ctest, whose property lists would split a second variable off.
-extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+// ctest, whose property lists would split a second variable off. Weak, so a test program that
+// needs more options defines its own.
+extern "C" __attribute__((weak)) const char *__asan_default_options() { return "detect_leaks=0"; }
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,6 @@
 // Wallpaper and the about box.
 #include "viewer/commands/uViewCommands.h"
+#include "OstraFormats.h"
 
 #include "codec/uOstraLoadImageDll.h"
 #include "codec/uQuellMirelLibBitmap.h"
@@ -43,7 +44,7 @@ void TViewCommands::MenuClickSetWallPaper(int tag)
             const QString file = WallpaperFileName();
             if (wallpaper.Empty() || !OstraSaveImgFile(wallpaper, file, 0, QString())) return;
             SetDesktopWallpaper(file, style);
-        } else if (GetImageFormat(view_.CurrentFile()) == kFormatGif) {
+        } else if (GetImageFormat(view_.CurrentFile()) == imfGif) {
             SetDesktopWallpaper(view_.CurrentFile(), style);
         }
     } catch (...) {

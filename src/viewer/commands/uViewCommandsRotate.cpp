@@ -1,6 +1,7 @@
 // Rotate and flip: the picture on show turns at once; outside list mode a JPEG file turns with
 // it losslessly, any other change marks the picture as modified so that it can be saved.
 #include "viewer/commands/uViewCommands.h"
+#include "OstraFormats.h"
 
 #include "banner/uViewBanner.h"
 #include "codec/uOstraLoadImageDll.h"
@@ -41,7 +42,7 @@ void TViewCommands::NRotate270Click(int tag)
 
     TImageCC *cc = view_.ImageCC1;
     const QString file = view_.CurrentFile();
-    const bool jpeg = GetImageFormat(file) == kFormatJpeg;
+    const bool jpeg = GetImageFormat(file) == imfJpeg;
     const bool listMode = InListMode();
     // Once the picture holds unsaved changes the bitmap is what counts; turning the file as
     // well would leave it in a state that was never on show.

@@ -1,4 +1,5 @@
 #include "viewer/commands/uViewCommandsRules.h"
+#include "OstraFormats.h"
 
 #include "codec/uQuellMirelLibBitmap.h"
 #include "common/uQuellMirelLib.h"
@@ -12,28 +13,24 @@ namespace ostra {
 
 namespace {
 
-constexpr int kFormatBmp = 1, kFormatGif = 2, kFormatJpeg = 3, kFormatPng = 4, kFormatTga = 5,
-              kFormatPcx = 6, kFormatTiff = 7, kFormatPnm = 9, kFormatWmf = 17, kFormatEmf = 18,
-              kFormatIco = 19;
-
 struct TSaveType {
     const char *Extension;
     int Format; // 0: the extension itself decides (PBM, PGM, PPM share one format code)
 };
 
 constexpr std::array<TSaveType, kSaveTypeCount> kSaveTypes{{
-    {".bmp", kFormatBmp},
-    {".jpg", kFormatJpeg},
-    {".gif", kFormatGif},
-    {".tif", kFormatTiff},
-    {".tga", kFormatTga},
-    {".pcx", kFormatPcx},
-    {".png", kFormatPng},
+    {".bmp", imfBmp},
+    {".jpg", imfJpeg},
+    {".gif", imfGif},
+    {".tif", imfTiff},
+    {".tga", imfTga},
+    {".pcx", imfPcx},
+    {".png", imfPng},
     {".pbm", 0},
     {".pgm", 0},
     {".ppm", 0},
-    {".emf", kFormatEmf},
-    {".wmf", kFormatWmf},
+    {".emf", imfEmf},
+    {".wmf", imfWmf},
 }};
 
 bool ValidType(int filterIndex) { return filterIndex >= 1 && filterIndex <= kSaveTypeCount; }
@@ -51,17 +48,17 @@ std::optional<int> SaveQualityValue(const QString &target, int quality)
     static constexpr int kTiff[kSaveQualityLevels] = {1, 2, 4, 5, 0, 0};
     const int q = quality >= 0 && quality < kSaveQualityLevels ? quality : 3;
     switch (GetImageFormat(target)) {
-    case kFormatJpeg: return kJpeg[q];
-    case kFormatPng: return kPng[q];
-    case kFormatTiff: return kTiff[q];
-    case kFormatBmp:
-    case kFormatGif:
-    case kFormatTga:
-    case kFormatPcx:
-    case kFormatPnm:
-    case kFormatWmf:
-    case kFormatEmf:
-    case kFormatIco: return quality;
+    case imfJpeg: return kJpeg[q];
+    case imfPng: return kPng[q];
+    case imfTiff: return kTiff[q];
+    case imfBmp:
+    case imfGif:
+    case imfTga:
+    case imfPcx:
+    case imfPnm:
+    case imfWmf:
+    case imfEmf:
+    case imfIco: return quality;
     default: break;
     }
     if (CanSaveFormat(target)) return 85;

@@ -1,6 +1,7 @@
 // Save over the file, save as, and re-encoding the picture on show into a file.
 #include "viewer/commands/uViewCommands.h"
 #include "platform/FileName.h"
+#include "OstraFormats.h"
 
 #include "banner/uViewBanner.h"
 #include "codec/uOstraLoadImageDll.h"
@@ -192,7 +193,7 @@ bool TViewCommands::SavePictureTo(const QString &target)
     // 2. A photo saved over itself keeps its date, one file-date step off so that programs
     //    comparing dates see that it changed.
     std::optional<struct timespec> keepDate;
-    if (!current.isEmpty() && fileop::SameFile(target, current) && GetImageFormat(target) == kFormatJpeg &&
+    if (!current.isEmpty() && fileop::SameFile(target, current) && GetImageFormat(target) == imfJpeg &&
         OstraIsHaveJpegExif(target)) {
         if (const auto modified = ModifiedTime(target)) keepDate = ShiftedExifFileTime(*modified);
     }

@@ -1,4 +1,5 @@
 #include "viewer/commands/uViewOpenDialog.h"
+#include "OstraFormats.h"
 #include "viewer/commands/uViewDialogSize.h"
 
 #include "codec/uOstraLoadImageDll.h"
@@ -20,7 +21,6 @@ namespace ostra {
 
 namespace {
 
-constexpr int kFormatGif = 2;
 
 TOpenPicDialog::TExecHook &ExecHook()
 {
@@ -58,7 +58,7 @@ private:
 
 bool LoadPreviewPicture(const QString &file, int maxW, int maxH, Bitmap &picture, QSize &stored)
 {
-    if (GetImageFormat(file) != kFormatGif) {
+    if (GetImageFormat(file) != imfGif) {
         QImageReader reader(file);
         reader.setAutoTransform(false);
         const QImage image = reader.read();

@@ -1,4 +1,5 @@
 #include "viewer/exif/uViewExif.h"
+#include "OstraFormats.h"
 
 #include "common/uQuellMirelLib.h"
 
@@ -9,9 +10,6 @@ namespace ostra {
 
 namespace {
 
-constexpr int kFormatJpeg = 3;
-constexpr int kFormatTiff = 7;
-constexpr int kFormatRaw = 12;
 
 // Any host that takes "q" on its "/maps" page and shows a satellite view for "t=h".
 constexpr char kMapQueryPage[] = "https://maps.google.com/maps?";
@@ -71,14 +69,14 @@ QString ReadExifLines(const QString &file, const TExifReader &reader, OstraGps &
         if (reader.GetRawExifInfo) reader.GetRawExifInfo(text, file);
     };
     switch (GetImageFormat(file)) {
-    case kFormatJpeg:
+    case imfJpeg:
         readParameters();
         break;
-    case kFormatTiff:
+    case imfTiff:
         readParameters();
         if (text.isEmpty()) readRaw();
         break;
-    case kFormatRaw:
+    case imfRaw:
         readRaw();
         break;
     default:

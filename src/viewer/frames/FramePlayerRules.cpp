@@ -1,4 +1,5 @@
 #include "viewer/frames/FramePlayerRules.h"
+#include "OstraFormats.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +21,6 @@ constexpr std::array<THotRect, kPlayerHotRectCount> kHotRects{{
     {80, 0, 98, 21, u"最后一帧"},
 }};
 
-constexpr int kFormatGif = 2;
 
 } // namespace
 
@@ -69,7 +69,7 @@ QPoint DraggedPlayerPos(QPoint topLeft, QPoint delta, QSize client, int bannerHe
 
 bool PlayerBarWanted(int frameCount, int formatCode)
 {
-    return frameCount >= 2 && formatCode != kFormatGif;
+    return frameCount >= 2 && formatCode != imfGif;
 }
 
 } // namespace ostra

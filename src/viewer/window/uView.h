@@ -7,6 +7,7 @@
 // prompt.
 #pragma once
 #include "banner/BannerHost.h"
+#include "OstraFormats.h"
 #include "platform/WindowEndpoint.h"
 #include "viewer/view/ImageCCGeometry.h"
 #include "viewer/folderlist/BrowseList.h"
@@ -58,10 +59,6 @@ inline constexpr int kIdCancel = 2;
 
 inline const QString kSaveChangesQuestion = QStringLiteral("该图像已经修改，请确定是否保存或取消当前操作？");
 
-// Format codes the pipeline treats apart.
-inline constexpr int kFormatGif = 2;
-inline constexpr int kFormatJpeg = 3;
-inline constexpr int kFormatFlash = 20;
 
 class TfmView : public QMainWindow, public IBannerHost {
     Q_OBJECT

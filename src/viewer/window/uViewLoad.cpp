@@ -2,6 +2,7 @@
 // the loader's completion. The workers' threads only decide and decode; every change to a
 // control happens on the window thread, before a run starts or when it reports back.
 #include "viewer/window/uView.h"
+#include "OstraFormats.h"
 #include "platform/FileName.h"
 
 #include "banner/BannerSinkAdapter.h"
@@ -442,7 +443,7 @@ void TfmView::DecodeStep(TBackgroundWorker *sender, TLoadJob &job, const QString
     job.FrameCount = 1;
     if (file.isEmpty()) return;
     job.Format = GetImageFormat(file);
-    if (job.Format == kFormatFlash) {
+    if (job.Format == imfFlash) {
         sender->ReportFeedback(0, 0); // the window thread plays it
         return;
     }
@@ -491,7 +492,7 @@ void TfmView::ShowLoadedPicture(TLoadJob &job)
     if (!job.File.isEmpty()) currentFile_ = job.File;
     FrameIndex = job.FrameIndex;
     FrameCount = job.FrameCount;
-    const bool flash = job.Format == kFormatFlash;
+    const bool flash = job.Format == imfFlash;
     if (!flash) {
         SourceWidth = job.SourceW;
         SourceHeight = job.SourceH;
@@ -509,7 +510,7 @@ void TfmView::ShowLoadedPicture(TLoadJob &job)
         if (!flash) {
             if (job.Decoded) ImageCC1->TakePicture(std::move(job.Picture));
             ImageCC1->show();
-            if (FrameCount > 1 && job.Format == kFormatGif) {
+            if (FrameCount > 1 && job.Format == imfGif) {
                 // Several frames: the animation plays in the view by itself.
                 auto movie = std::make_unique<QMovie>(job.File);
                 if (movie->isValid() && movie->jumpToFrame(0)) {
@@ -525,7 +526,7 @@ void TfmView::ShowLoadedPicture(TLoadJob &job)
     LoadFailure->setVisible(failed);
     ImageCC1->SetSrcImgWidth(SourceWidth);
     ApplyViewStyleToReduced();
-    player_->SetPlayerVisible(FrameCount >= 2 && job.Format != kFormatGif);
+    player_->SetPlayerVisible(FrameCount >= 2 && job.Format != imfGif);
     if (BannerRedrawPending) frmViewBanner->DrawCurrentSlot();
 }
 
@@ -594,7 +595,7 @@ void TfmView::ApplyViewStyleToReduced()
     }
     const TImageCCViewStyle style = ImageCC1->ViewStyle();
     if (!Reduced || FitsScreen(style) || bgLoader->IsWorking()) return;
-    const bool jpegPicSize = style == ccvsPicSize && GetImageFormat(currentFile_) == kFormatJpeg;
+    const bool jpegPicSize = style == ccvsPicSize && GetImageFormat(currentFile_) == imfJpeg;
     if (jpegPicSize) ImageCC1->SetZoom(1.0);
     const double zoom = ImageCC1->Zoom();
     ImageCC1->EndUpdate(false);
