@@ -56,10 +56,21 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window icon and the interface's own pictures are SVG; xdg-utils opens web links.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+# A package of a development build would trust the repository's key: cpack refuses it.
+set(CPACK_OSTRA_DEVELOPMENT_BUILD ${OSTRA_DEVELOPMENT_BUILD})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/OstraCPackCheck.cmake)
 include(CPack)
 
 if(OSTRA_BUILD_TESTS)
   enable_testing()
   add_test(NAME install_check COMMAND sh ${CMAKE_SOURCE_DIR}/tools/check-install.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(install_check PROPERTIES TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  if(OSTRA_DEVELOPMENT_BUILD)
+    # cpack stops before packaging a build that trusts the repository's key.
+    add_test(NAME package_refuses_development_key COMMAND ${CMAKE_CPACK_COMMAND} -G DEB
+             --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(package_refuses_development_key PROPERTIES
+        PASS_REGULAR_EXPRESSION "development key from the repository" TIMEOUT 60
+        ENVIRONMENT "OSTRA_PACKAGE_DEVELOPMENT_BUILD=0")
+  endif()
 endif()
