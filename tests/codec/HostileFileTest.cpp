@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "CodecTestUtil.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestFiles.h"
 #include "core/Abort.h"
 #include "core/FileIo.h"
@@ -29,7 +29,7 @@ namespace {
 
 std::string Path(const ostra::test::TempFolder &dir, const char *name) { return dir.File(name).toStdString(); }
 
-TEST(Hostile, SpecialFilesNamedLikePicturesAreRefusedWithoutBlocking)
+TEST(Hostile, FifosAndDevicesNamedLikePicturesAreRefusedWithoutBlocking)
 {
     ostra::test::TempFolder dir;
     const std::string fifo = Path(dir, "pipe.jpg");

@@ -1,7 +1,7 @@
 // The archiver's list file: names between "[files]" and "[param]", parameters read bottom-up.
 #include "viewer/window/uViewListFile.h"
 
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestFiles.h"
 #include "platform/BoundedRead.h"
 
@@ -85,7 +85,7 @@ TEST(ListFile, ReadsTheUsualEncodings)
     EXPECT_FALSE(ReadListFile(dir.Path()).Valid); // a folder
 }
 
-TEST(ListFile, RefusesSpecialFilesWithoutBlocking)
+TEST(ListFile, RefusesFifosAndDevicesWithoutBlocking)
 {
     test::TempFolder dir;
     test::TFifo fifo(dir.File(QStringLiteral("list.txt")));

@@ -1,5 +1,7 @@
 #include "viewer/input/uViewInputKeys.h"
 
+#include "viewer/window/uViewTitle.h"
+
 #include <QKeyEvent>
 #include <array>
 
@@ -199,10 +201,10 @@ TDblClickOutcome DblClickOutcome(const TDblClickInput &in)
 
 TArrowPlacement ArrowPlacement(int x, int boxWidth, int boxHeight)
 {
+    // The same rectangles the window's layout gives its arrows.
     TArrowPlacement p;
-    const int h = (boxHeight - 100) / 2; // C++ division rounds toward zero
-    p.Left = QRect(20, h, 77, 77);
-    p.Right = QRect(boxWidth - 97, h, 77, 77);
+    p.Left = LeftArrowRect(QSize(boxWidth, boxHeight));
+    p.Right = RightArrowRect(QSize(boxWidth, boxHeight));
     if (x < kArrowMargin) p.ShowLeft = true;
     else if (x > boxWidth - kArrowMargin) p.ShowRight = true;
     return p;
